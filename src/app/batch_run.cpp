@@ -22,6 +22,23 @@ int LinesCutAtNul(const TLineStore& lines) {
   return count;
 }
 
+// Bytes of a UTF-8 text that stand for no character, in the part of each line
+// that reaches the page, and the lines they are on.
+struct TInvalidBytes {
+  size_t bytes = 0;
+  size_t lines = 0;
+};
+TInvalidBytes InvalidUtf8(const TLineStore& lines) {
+  TInvalidBytes invalid;
+  for (int i = 0; i < lines.LineCount(); ++i) {
+    const std::string_view line = lines.LineAt(i);
+    const size_t count = CountInvalidUtf8(line.substr(0, line.find('\0')));
+    invalid.bytes += count;
+    if (count > 0) ++invalid.lines;
+  }
+  return invalid;
+}
+
 }  // namespace
 
 std::string TrimArgument(const std::string& argument) {
@@ -36,7 +53,7 @@ bool IsBatchRun(const TArguments& arguments) {
   return !TrimArgument(Argument(arguments, 0)).empty() || !TrimArgument(Argument(arguments, 1)).empty();
 }
 
-int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& err) {
+int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& err, TEncodingChoice encoding) {
   const std::string input = Argument(arguments, 0);
   const std::string output = Argument(arguments, 1);
   try {
@@ -44,13 +61,19 @@ int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& e
     TExporterHTML exporter;
     TEditorModel source;
     TEditorModel page;
-    source.Lines().LoadFile(input);
+    source.Lines().LoadFile(input, encoding);
     Convert(TConvertParts{source, page, exporter, scanner, clipboard, {}});
     // A blank output name names no file: the page stays on the clipboard.
     if (!TrimArgument(output).empty()) page.Lines().SaveFile(output);
 
     if (const int cut = LinesCutAtNul(source.Lines())) {
       err << "varnel: warning: text after a NUL byte is left out on " << cut << " lines\n";
+    }
+    if (source.Lines().Encoding() == TTextEncoding::Utf8) {
+      if (const TInvalidBytes invalid = InvalidUtf8(source.Lines()); invalid.bytes > 0) {
+        err << "varnel: warning: " << invalid.bytes << " bytes that are not UTF-8 are shown as U+FFFD on "
+            << invalid.lines << " lines\n";
+      }
     }
     return 0;
   } catch (const EAbort&) {

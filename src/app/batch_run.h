@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clipboard.h"
+#include "platform/text_encoding.h"
 
 namespace varnel {
 
@@ -21,6 +22,8 @@ bool IsBatchRun(const TArguments& arguments);
 // Loads the input, converts it, leaves the page on the clipboard and saves it
 // to the output. Returns the exit status: 0 when the job was done (with no
 // output named, the page put on the clipboard), else 1 after one line on `err`.
-int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& err);
+// The input's text is read in the encoding the choice gives it.
+int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& err,
+             TEncodingChoice encoding = TEncodingChoice::Auto);
 
 }  // namespace varnel

@@ -1,7 +1,10 @@
 // The program's entry: the window without arguments, the unattended conversion
 // with them.
 
+#include <algorithm>
 #include <iostream>
+#include <optional>
+#include <string_view>
 
 #include "app/batch_run.h"
 #include "app/gui_module.h"
@@ -11,20 +14,53 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: varnel INPUT [OUTPUT]\n"
+    "Usage: varnel [-e ENCODING] INPUT [OUTPUT]\n"
     "Converts the text file INPUT into an XHTML page written to OUTPUT, and\n"
     "leaves the page on the clipboard. With INPUT alone, the page goes to the\n"
     "clipboard only.\n"
     "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  -e, --encoding=ENCODING  read INPUT as auto (the default: UTF-8 when it is\n"
+    "                           UTF-8 text, else Windows-1252), utf-8 or windows-1252\n"
+    "  --help                   show this text\n"
+    "  --version                show the version\n";
+
+// Takes the encoding options out of the arguments. False, after one line on
+// stderr, for a name that is no encoding or a missing one.
+bool TakeEncodingOption(varnel::TArguments& arguments, varnel::TEncodingChoice& choice) {
+  constexpr std::string_view kLong = "--encoding";
+  for (size_t i = 0; i < arguments.size();) {
+    const std::string& argument = arguments[i];
+    std::optional<std::string> name;
+    size_t taken = 1;
+    if (argument == "-e" || argument == kLong) {
+      if (i + 1 < arguments.size()) name = arguments[i + 1];
+      taken = 2;
+    } else if (argument.starts_with(std::string(kLong) + "=")) {
+      name = argument.substr(kLong.size() + 1);
+    } else {
+      ++i;
+      continue;
+    }
+    const auto parsed = name ? varnel::ParseEncodingChoice(*name) : std::nullopt;
+    if (!parsed) {
+      std::cerr << "varnel: unknown encoding \"" << name.value_or("") << "\": use auto, utf-8 or windows-1252\n";
+      return false;
+    }
+    choice = *parsed;
+    arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                    arguments.begin() + static_cast<std::ptrdiff_t>(std::min(i + taken, arguments.size())));
+  }
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   varnel::InitialiseVarnel();
 
-  const varnel::TArguments arguments(argv + 1, argv + argc);
+  varnel::TArguments arguments(argv + 1, argv + argc);
+  varnel::TEncodingChoice encoding = varnel::TEncodingChoice::Auto;
+  if (!TakeEncodingOption(arguments, encoding)) return 1;
   if (!arguments.empty() && arguments[0] == "--help") {
     std::cout << kUsage;
     return 0;
@@ -43,5 +79,5 @@ int main(int argc, char** argv) {
     return 0;
   }
   const auto clipboard = varnel::MakeUnattendedClipboard();
-  return varnel::RunBatch(arguments, *clipboard, std::cerr);
+  return varnel::RunBatch(arguments, *clipboard, std::cerr, encoding);
 }

@@ -10,6 +10,7 @@
 #include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/large_block.h"
+#include "platform/text_encoding.h"
 #include "platform/wide_bytes.h"
 #include "scan/html_scanner.h"
 
@@ -30,6 +31,31 @@ constexpr size_t kOutputSlice = 256 * 1024;
 char* Put(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
+}
+
+// A character that the page's code page cannot hold, as "&#x3BB;": at most
+// kLongestReference bytes.
+constexpr size_t kLongestReference = 10;
+char* PutCharacterReference(char* out, char32_t ch) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  out = Put(out, "&#x");
+  int shift = 20;
+  while (shift > 0 && ((ch >> shift) & 0xFu) == 0) shift -= 4;
+  for (; shift >= 0; shift -= 4) *out++ = kDigits[(ch >> shift) & 0xFu];
+  *out++ = ';';
+  return out;
+}
+
+// The character of a UTF-8 text at `p`, which moves past it. A byte that
+// starts no well-formed sequence stands for U+FFFD on its own.
+char32_t TakeUtf8Character(const char*& p, const char* end) {
+  const TUtf8Sequence sequence = DecodeUtf8(p, end);
+  if (sequence.length == 0) {
+    ++p;
+    return kReplacementCharacter;
+  }
+  p += sequence.length;
+  return sequence.character;
 }
 
 // A short text kept padded, so that it is copied with a few fixed-size moves
@@ -53,13 +79,15 @@ struct TPaddedText {
 // byte that may need replacing is copied whole. Such bytes are those of up to
 // four ASCII values, and every byte from 0x80 up, whose table entry is then
 // looked at on its own. Other tables, and the last bytes of a line, go byte by
-// byte.
+// byte. In a UTF-8 text a byte from 0x80 up starts a character: one that
+// Windows-1252 holds goes out as that byte would, any other as a numeric
+// character reference, so a text gives the same page in either encoding.
 template <class TPackedTable>
 class TSafeCopier {
  public:
   TSafeCopier(const std::array<bool, 256>& hasEntity, const std::array<std::string_view, 256>& entities,
-              const TPackedTable& packed)
-      : hasEntity_(hasEntity), entities_(entities), packed_(packed) {
+              const TPackedTable& packed, TTextEncoding encoding)
+      : hasEntity_(hasEntity), entities_(entities), packed_(packed), utf8_(encoding == TTextEncoding::Utf8) {
     size_t count = 0;
     for (size_t byte = 0; byte < 0x80; ++byte) {
       if (!hasEntity[byte]) continue;
@@ -75,6 +103,8 @@ class TSafeCopier {
 
   // Appends the safe form of [p, end) to `out`. [p, end) lies in [p, lineEnd),
   // all of which may be read. Writes up to 16 bytes past what it appends.
+  // A UTF-8 character is never split: the scanner ends tokens only next to
+  // ASCII bytes.
   char* Copy(char* out, const char* p, const char* end, const char* lineEnd) const {
     if (wide_) {
       while (lineEnd - p >= static_cast<std::ptrdiff_t>(kWideBytes) && p < end) {
@@ -85,15 +115,27 @@ class TSafeCopier {
         const size_t plain = std::min(FirstMarked(marks), static_cast<size_t>(end - p));
         p += plain;
         out += plain;
-        if (plain < kWideBytes && p < end) out = CopyByte(out, static_cast<unsigned char>(*p++));
+        if (plain < kWideBytes && p < end) out = CopyCharacter(out, p, end);
       }
     }
-    while (p < end) out = CopyByte(out, static_cast<unsigned char>(*p++));
+    while (p < end) out = CopyCharacter(out, p, end);
     return out;
   }
 
  private:
   static constexpr size_t kWatched = 4;
+
+  // The character at `p`, which moves past it.
+  char* CopyCharacter(char* out, const char*& p, const char* end) const {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (!utf8_ || byte < 0x80) {
+      ++p;
+      return CopyByte(out, byte);
+    }
+    const char32_t ch = TakeUtf8Character(p, end);
+    if (const auto held = Cp1252ByteOf(ch)) return CopyByte(out, *held);
+    return PutCharacterReference(out, ch);
+  }
 
   char* CopyByte(char* out, unsigned char byte) const {
     if (!hasEntity_[byte]) {
@@ -111,6 +153,7 @@ class TSafeCopier {
   const TPackedTable& packed_;
   std::array<TWideBytes, kWatched> watched_{};
   bool wide_ = true;
+  bool utf8_;
 };
 
 }  // namespace
@@ -121,6 +164,7 @@ struct TCustomExporter::TExportRange {
   int stopLine;
   long long startColumn;  // 1-based, in the start line
   long long stopColumn;   // 1-based and exclusive, in the stop line
+  TTextEncoding encoding;
 
   std::string_view Line(int line) const {
     std::string_view text = lines.LineAt(line - 1);
@@ -151,9 +195,14 @@ void TCustomExporter::ExportLineRange(const TLineSource* lines, TPoint start, TP
     return static_cast<long long>(lines->LineAt(line - 1).size()) + 1;
   };
   const long long stopColumn = std::clamp<long long>(stop.X, 1, columnLimit(stopLine));
-  const long long startColumn = std::clamp<long long>(start.X, 1, columnLimit(startLine));
+  long long startColumn = std::clamp<long long>(start.X, 1, columnLimit(startLine));
+  const TTextEncoding encoding = lines->Encoding();
+  // A byte-order mark says how the text is encoded; it is not part of it.
+  if (encoding == TTextEncoding::Utf8 && startLine == 1 && StartsWithByteOrderMark(lines->LineAt(0))) {
+    startColumn = std::max<long long>(startColumn, static_cast<long long>(kUtf8ByteOrderMark.size()) + 1);
+  }
   if (startLine == stopLine && startColumn >= stopColumn) throw EAbort();
-  const TExportRange range{*lines, startLine, stopLine, startColumn, stopColumn};
+  const TExportRange range{*lines, startLine, stopLine, startColumn, stopColumn, encoding};
 
   std::string& out = WritableBuffer();
   out.clear();
@@ -215,7 +264,7 @@ void TCustomExporter::WriteThroughHooks(const TExportRange& range) {
     while (!highlighter_->LineDone()) {
       TTokenAttributes* attribute = highlighter_->TokenAttribute();
       scratch_.clear();
-      AppendSafe(scratch_, highlighter_->TokenView());
+      AppendSafe(scratch_, highlighter_->TokenView(), range.encoding);
       takenAttribute_ = attribute;
       TakeTokenAttribute(attribute);
       EmitToken(scratch_);
@@ -288,7 +337,11 @@ void TCustomExporter::WriteFixedRuns(Scanner& scanner, const TFixedMarkup& marku
     }
   };
 
-  const TSafeCopier safe(hasEntity_, entityTable_, packedEntity_);
+  const TSafeCopier safe(hasEntity_, entityTable_, packedEntity_, range.encoding);
+  // What one byte of a token may grow to: a UTF-8 byte of no character becomes
+  // "&#xFFFD;", and no longer character reference is written for fewer bytes.
+  const size_t perByte =
+      range.encoding == TTextEncoding::Utf8 ? std::max(longestEntity_, kLongestReference - 2) : longestEntity_;
   const TPaddedText closing(markup.runClosing);
   const TPaddedText lineBreak(markup.lineBreak);
 
@@ -314,7 +367,7 @@ void TCustomExporter::WriteFixedRuns(Scanner& scanner, const TFixedMarkup& marku
     while (!scanner.LineDone()) {
       const size_t index = currentIndex();
       const std::string_view token = scanner.TokenView();
-      room(markupRoom + longestOpening + token.size() * longestEntity_);
+      room(markupRoom + longestOpening + token.size() * perByte);
       const TRunLook& look = looks[index];
       if (look.look != runLook) {
         if (runLook != kNone) out = closing.PutInto(out);
@@ -395,15 +448,16 @@ void TCustomExporter::SetHighlighter(TCustomScanner* scanner) {
   ClearOutput();
 }
 
-std::string TCustomExporter::MakeSafe(std::string_view text) const {
+std::string TCustomExporter::MakeSafe(std::string_view text, TTextEncoding encoding) const {
   std::string out;
   out.reserve(text.size());
-  AppendSafe(out, text);
+  AppendSafe(out, text, encoding);
   return out;
 }
 
-void TCustomExporter::AppendSafe(std::string& out, std::string_view text) const {
-  const bool pairs = HasLeadBytes();
+void TCustomExporter::AppendSafe(std::string& out, std::string_view text, TTextEncoding encoding) const {
+  const bool utf8 = encoding == TTextEncoding::Utf8;
+  const bool pairs = !utf8 && HasLeadBytes();
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
@@ -411,14 +465,26 @@ void TCustomExporter::AppendSafe(std::string& out, std::string_view text) const 
     const char* plain = p;
     while (p < end) {
       const auto byte = static_cast<unsigned char>(*p);
-      if (hasEntity_[byte] || (pairs && IsLeadByte(byte))) break;
+      if (hasEntity_[byte] || (pairs && IsLeadByte(byte)) || (utf8 && byte >= 0x80)) break;
       ++p;
     }
     out.append(plain, static_cast<size_t>(p - plain));
     if (p == end) break;
 
     const auto byte = static_cast<unsigned char>(*p);
-    if (hasEntity_[byte]) {
+    if (utf8 && byte >= 0x80) {
+      const char32_t ch = TakeUtf8Character(p, end);
+      if (const auto held = Cp1252ByteOf(ch)) {
+        if (hasEntity_[*held]) {
+          out += entityTable_[*held];
+        } else {
+          out += static_cast<char>(*held);
+        }
+      } else {
+        std::array<char, kLongestReference> reference;
+        out.append(reference.data(), PutCharacterReference(reference.data(), ch));
+      }
+    } else if (hasEntity_[byte]) {
       out += entityTable_[byte];
       ++p;
     } else if (p + 1 < end) {  // a lead byte with its trail byte

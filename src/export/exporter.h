@@ -72,8 +72,9 @@ class TCustomExporter {
   const std::string& DefaultFilter() const { return defaultFilter_; }
 
   // The text with every byte that has a table entry replaced (and lead-byte
-  // pairs passed through PairText).
-  std::string MakeSafe(std::string_view text) const;
+  // pairs passed through PairText). A UTF-8 text's characters go out as their
+  // Windows-1252 bytes would, or as numeric character references.
+  std::string MakeSafe(std::string_view text, TTextEncoding encoding = TTextEncoding::Windows1252) const;
   // The colour, or the fallback when the colour is clNone, converted to RGB.
   static TColor EffectiveColor(TColor color, TColor fallback);
 
@@ -133,7 +134,7 @@ class TCustomExporter {
 
  private:
   // Appends the made-safe text to `out`.
-  void AppendSafe(std::string& out, std::string_view text) const;
+  void AppendSafe(std::string& out, std::string_view text, TTextEncoding encoding) const;
   // A buffer of our own to write into: a block handed out is never changed.
   std::string& WritableBuffer();
   // Where the next `size` bytes go. During an export the string runs ahead of

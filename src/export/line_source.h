@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/text_encoding.h"
+
 namespace varnel {
 
 class TLineSource {
@@ -12,6 +14,8 @@ class TLineSource {
   // The line at a 0-based index; empty outside the list. The view stays valid
   // until the list changes.
   virtual std::string_view LineAt(int index) const = 0;
+  // How the lines' bytes stand for characters.
+  virtual TTextEncoding Encoding() const { return TTextEncoding::Windows1252; }
 };
 
 }  // namespace varnel

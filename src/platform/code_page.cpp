@@ -34,13 +34,15 @@ char32_t Cp1252ToUnicode(unsigned char byte) {
   return byte;
 }
 
-unsigned char UnicodeToCp1252(char32_t ch) {
+std::optional<unsigned char> Cp1252ByteOf(char32_t ch) {
   if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return static_cast<unsigned char>(ch);
   for (unsigned i = 0; i < 32; ++i) {
     if (kHighControls[i] == ch) return static_cast<unsigned char>(0x80 + i);
   }
-  return '?';
+  return std::nullopt;
 }
+
+unsigned char UnicodeToCp1252(char32_t ch) { return Cp1252ByteOf(ch).value_or('?'); }
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
   std::string out;

@@ -3,6 +3,7 @@
 // values and characters, and the code page's lead-byte set.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,8 @@ namespace varnel {
 // unassigned map to the C1 controls of the same value, so the map is a bijection.
 char32_t Cp1252ToUnicode(unsigned char byte);
 
+// The byte for a character, when Windows-1252 holds it.
+std::optional<unsigned char> Cp1252ByteOf(char32_t ch);
 // The byte for a character, or '?' when Windows-1252 cannot hold it.
 unsigned char UnicodeToCp1252(char32_t ch);
 

@@ -168,9 +168,10 @@ std::string TLineStore::WholeText() const {
   return text;
 }
 
-void TLineStore::LoadFile(const std::string& fileName) {
+void TLineStore::LoadFile(const std::string& fileName, TEncodingChoice encoding) {
   auto block = std::make_shared<const std::string>(ReadWholeFile(fileName));
   RemoveAllLines();  // only now that the file has been read
+  encoding_ = ChooseEncoding(*block, encoding);
   blocks_.push_back(block);
   const BreaksSeen kinds = Split(*block);
   const bool cr = kinds.crLf || kinds.cr;

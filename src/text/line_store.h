@@ -52,14 +52,20 @@ class TLineStore final : public TLineSource {
   std::string WholeText() const;
 
   // Reads the file in one piece, then replaces the content with its lines and
-  // sets LineBreakStyle. A failure leaves the store as it was.
-  void LoadFile(const std::string& fileName);
+  // sets LineBreakStyle and the Encoding the choice gives for its bytes. A
+  // failure leaves the store as it was.
+  void LoadFile(const std::string& fileName, TEncodingChoice encoding = TEncodingChoice::Auto);
   // Writes the lines joined with the LineBreakStyle's break, no break after the
   // last, through a temporary file renamed over the target only when every
   // byte is written: a failure leaves any old file exactly as it was.
   void SaveFile(const std::string& fileName) const;
 
   TLineBreakStyle LineBreakStyle() const { return lineBreakStyle_; }
+
+  // The bytes stay as they are; only how they are read changes. Like
+  // LineBreakStyle, it outlives RemoveAllLines.
+  TTextEncoding Encoding() const override { return encoding_; }
+  void SetEncoding(TTextEncoding encoding) { encoding_ = encoding; }
 
   // Replaces the content with the lines of a block's first `length` bytes, split
   // as LoadFile splits; the block is shared, not copied. LineBreakStyle stays.
@@ -89,6 +95,7 @@ class TLineStore final : public TLineSource {
   // SaveFile writes the block as it is, without a look at every line.
   std::optional<std::string_view> wholeText_;
   TLineBreakStyle lineBreakStyle_ = TLineBreakStyle::BreakCrLf;
+  TTextEncoding encoding_ = TTextEncoding::Windows1252;
   std::function<void(const TLineChange&)> listener_;
 };
 
