@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: varnel [-e ENCODING] INPUT [OUTPUT]\n"
+    "Usage: varnel INPUT [OUTPUT]\n"
     "Converts the text file INPUT into an XHTML page written to OUTPUT, and\n"
     "leaves the page on the clipboard. With INPUT alone, the page goes to the\n"
     "clipboard only.\n"

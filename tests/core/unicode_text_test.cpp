@@ -1,0 +1,201 @@
+// UTF-8 text: which encoding a text is read in, and that one text gives one
+// page whichever of the two encodings its bytes are in.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/html_exporter.h"
+#include "platform/code_page.h"
+#include "platform/errors.h"
+#include "platform/text_encoding.h"
+#include "scan/html_scanner.h"
+#include "text/line_store.h"
+
+namespace varnel {
+namespace {
+
+std::string Utf8Of(char32_t ch) {
+  std::string out;
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+  return out;
+}
+
+// The page Convert gives for the bytes read in the encoding.
+std::string PageOf(const std::string& bytes, TTextEncoding encoding) {
+  TLineStore lines;
+  lines.AssignText(std::make_shared<const std::string>(bytes), bytes.size());
+  lines.SetEncoding(encoding);
+  THTMLScanner scanner;
+  TExporterHTML writer;
+  writer.SetAsPlainText(true);
+  writer.SetHighlighter(&scanner);
+  writer.ExportAllLines(&lines);
+  return std::string(writer.Output());
+}
+
+TEST(TextEncoding, AutoTakesUtf8OnlyForUtf8BeyondAscii) {
+  struct Case {
+    const char* name;
+    std::string text;
+    TTextEncoding expected;
+  };
+  const Case cases[] = {
+      {"empty", "", TTextEncoding::Windows1252},
+      {"ASCII only", "<p>plain</p>\r\n", TTextEncoding::Windows1252},
+      {"two-byte character", "caf\xC3\xA9", TTextEncoding::Utf8},
+      {"character outside the BMP", "\xF0\x9F\x98\x80", TTextEncoding::Utf8},
+      {"Windows-1252 e acute", "caf\xE9", TTextEncoding::Windows1252},
+      {"valid, then a stray byte", "\xC3\xA9 \x93quoted\x94", TTextEncoding::Windows1252},
+      {"sequence cut at the end", "ok \xE2\x80", TTextEncoding::Windows1252},
+      {"overlong form", "\xC0\xAF", TTextEncoding::Windows1252},
+      {"surrogate", "\xED\xA0\x80", TTextEncoding::Windows1252},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", TTextEncoding::Windows1252},
+      {"byte-order mark and ASCII", "\xEF\xBB\xBFhello", TTextEncoding::Utf8},
+      {"byte-order mark and bad bytes", "\xEF\xBB\xBF\xFF", TTextEncoding::Utf8},
+      {"long ASCII run, then UTF-8", std::string(100, 'a') + "\xCE\xBB", TTextEncoding::Utf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ChooseEncoding(c.text, TEncodingChoice::Auto), c.expected);
+    EXPECT_EQ(ChooseEncoding(c.text, TEncodingChoice::Utf8), TTextEncoding::Utf8);
+    EXPECT_EQ(ChooseEncoding(c.text, TEncodingChoice::Windows1252), TTextEncoding::Windows1252);
+  }
+}
+
+TEST(TextEncoding, NamesAndInvalidByteCounts) {
+  EXPECT_EQ(ParseEncodingChoice("auto"), TEncodingChoice::Auto);
+  EXPECT_EQ(ParseEncodingChoice("UTF-8"), TEncodingChoice::Utf8);
+  EXPECT_EQ(ParseEncodingChoice("windows-1252"), TEncodingChoice::Windows1252);
+  EXPECT_EQ(ParseEncodingChoice("latin1"), std::nullopt);
+  EXPECT_EQ(ParseEncodingChoice(""), std::nullopt);
+
+  EXPECT_EQ(CountInvalidUtf8("plain \xCE\xBB \xF0\x9F\x98\x80"), 0u);
+  EXPECT_EQ(CountInvalidUtf8("\xFF\xFE"), 2u);
+  EXPECT_EQ(CountInvalidUtf8("\xE2\x80 x"), 2u) << "each byte of a cut sequence counts";
+  EXPECT_EQ(CountInvalidUtf8("\x80\xC3\xA9\xC3"), 2u);
+}
+
+// Characters a random text is made of: mark-up, blanks, letters, the bytes of
+// Windows-1252 that have entities and those that pass raw, and characters it
+// cannot hold. Each of those last ones stands in the Windows-1252 text as a
+// character the pool leaves out, whose entity the page must then show as the
+// reference; so the check covers how tokens are split around them too.
+struct TPoolCharacter {
+  char32_t ch;
+  unsigned char standIn = 0;  // for a character Windows-1252 cannot hold
+  const char* standInEntity = nullptr;
+  const char* reference = nullptr;
+};
+const std::vector<TPoolCharacter>& Pool() {
+  static const std::vector<TPoolCharacter> pool = [] {
+    std::vector<TPoolCharacter> characters;
+    for (char32_t ch : std::u32string_view(U"<>&=\"'/!-#;xX0129 \tabcdpz")) characters.push_back({ch});
+    for (char32_t ch : std::u32string_view(U"\u00E9\u00A0\u00FF\u00AC\u00B6\u20AC\u2122\u2013\u201C\u0081\u009D\u0001")) {
+      characters.push_back({ch});
+    }
+    characters.push_back({0x3BB, 0xA4, "&curren;", "&#x3BB;"});
+    characters.push_back({0x4E2D, 0xA6, "&brvbar;", "&#x4E2D;"});
+    characters.push_back({0x1F600, 0xA8, "&uml;", "&#x1F600;"});
+    characters.push_back({0xFFFD, 0xAF, "&macr;", "&#xFFFD;"});
+    return characters;
+  }();
+  return pool;
+}
+
+TEST(UnicodePage, OneTextGivesOnePageInEitherEncoding) {
+  std::mt19937 random(20261212);
+  for (int round = 0; round < 300; ++round) {
+    std::string utf8;
+    std::string cp1252;
+    const int length = static_cast<int>(random() % 60);
+    for (int i = 0; i < length; ++i) {
+      if (random() % 12 == 0) {
+        const char* breaks[] = {"\r\n", "\n", "\r"};
+        const char* lineBreak = breaks[random() % 3];
+        utf8 += lineBreak;
+        cp1252 += lineBreak;
+        continue;
+      }
+      const TPoolCharacter& c = Pool()[random() % Pool().size()];
+      utf8 += Utf8Of(c.ch);
+      cp1252 += static_cast<char>(c.standIn ? c.standIn : *Cp1252ByteOf(c.ch));
+    }
+    if (utf8.empty()) continue;
+    SCOPED_TRACE("UTF-8 text: " + ::testing::PrintToString(utf8));
+
+    std::string expected = PageOf(cp1252, TTextEncoding::Windows1252);
+    for (const TPoolCharacter& c : Pool()) {
+      if (!c.standIn) continue;
+      const std::string_view entity = c.standInEntity;
+      const std::string_view reference = c.reference;
+      for (size_t at = expected.find(entity); at != std::string::npos; at = expected.find(entity, at)) {
+        expected.replace(at, entity.size(), reference);
+        at += reference.size();
+      }
+    }
+    EXPECT_EQ(PageOf(utf8, TTextEncoding::Utf8), expected);
+  }
+}
+
+TEST(UnicodePage, TokensNeverSplitACharacter) {
+  // Non-ASCII characters in every place a token can end: tag and attribute
+  // names, unquoted and quoted values, references, comments, text.
+  const std::string line =
+      "<p\xCE\xBB \xC3\xA9t\xC3\xA9=\xE2\x80\x93v \xF0\x9F\x98\x80=\"\xE4\xB8\xAD\" x='\xC3\xA9'>"
+      "&\xC3\xA9; &#\xCE\xBB; &amp\xC3\xA9<!--\xE2\x80\x94-->\xC2\xA0\xE2\x80\x93</\xCE\xBB>";
+  THTMLScanner scanner;
+  scanner.ClearRange();
+  scanner.StartLine(line, 1);
+  std::string joined;
+  while (!scanner.LineDone()) {
+    const std::string_view token = scanner.TokenView();
+    ASSERT_FALSE(token.empty());
+    EXPECT_NE(static_cast<unsigned char>(token.front()) & 0xC0u, 0x80u) << "a token starts inside a character";
+    joined += token;
+    scanner.NextToken();
+  }
+  EXPECT_EQ(joined, line);
+  EXPECT_EQ(PageOf(line, TTextEncoding::Utf8).find("&#xFFFD;"), std::string::npos);
+}
+
+TEST(UnicodePage, ByteOrderMarkAndBadBytes) {
+  const std::string plain = PageOf("<b>\xCE\xBB</b>", TTextEncoding::Utf8);
+  EXPECT_NE(plain.find("&#x3BB;"), std::string::npos);
+  EXPECT_EQ(PageOf("\xEF\xBB\xBF<b>\xCE\xBB</b>", TTextEncoding::Utf8), plain) << "the mark is not text";
+  EXPECT_THROW(PageOf("\xEF\xBB\xBF", TTextEncoding::Utf8), EAbort) << "a mark alone is an empty text";
+
+  // Read as Windows-1252 the same bytes are three characters, as before.
+  EXPECT_NE(PageOf("\xEF\xBB\xBFx", TTextEncoding::Windows1252).find("&iuml;&raquo;&iquest;x"), std::string::npos);
+
+  // Each byte of no character stands for one U+FFFD; the characters around it stay.
+  const std::string bad = PageOf("a\xFF\xE2\x80 \xC3\xA9\x80", TTextEncoding::Utf8);
+  EXPECT_NE(bad.find("a&#xFFFD;&#xFFFD;&#xFFFD; &eacute;&#xFFFD;"), std::string::npos) << bad;
+}
+
+TEST(UnicodePage, MakeSafeReadsTheTextInItsEncoding) {
+  TExporterHTML writer;
+  EXPECT_EQ(writer.MakeSafe("\xE2\x82\xAC \xCE\xBB \xE2\x80\x93 \xF0\x9F\x98\x80 \xFF", TTextEncoding::Utf8),
+            "&euro; &#x3BB; \x96 &#x1F600; &#xFFFD;");
+  EXPECT_EQ(writer.MakeSafe("\xE2\x82\xAC"), "&acirc;\x82\xAC") << "Windows-1252 by default, byte for byte";
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,136 @@
+// UTF-8 files end to end: the page shows the text's characters, whichever
+// encoding the file used, and stays a valid page.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/text_encoding.h"
+#include "run_varnel.h"
+#include "test_files.h"
+
+namespace varnel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::RunResult;
+using testing::TempDir;
+using testing::WriteFile;
+
+bool HaveXmllint() { return std::system("command -v xmllint > /dev/null 2>&1") == 0; }
+
+// The text of the page's code element as a browser reads it: an XML parser
+// gives the declared ISO-8859-1, and browsers read that label as
+// Windows-1252, so 0x80 to 0x9F are taken through that code page.
+std::string BrowserText(const TempDir& dir, const std::string& page) {
+  const std::string parsed = dir.File("parsed.txt");
+  const std::string command = "xmllint --nonet --noent --loaddtd --xpath 'string(//*[local-name()=\"code\"])' '" +
+                              page + "' > '" + parsed + "' 2> /dev/null";
+  if (std::system(command.c_str()) != 0) return "(xmllint failed)";
+  std::string utf8 = ReadFile(parsed);
+  if (utf8.ends_with('\n')) utf8.pop_back();  // xmllint ends what it prints with one
+  std::string text;
+  for (const char* p = utf8.data(); p < utf8.data() + utf8.size();) {
+    const TUtf8Sequence sequence = DecodeUtf8(p, utf8.data() + utf8.size());
+    if (sequence.length == 0) return "(the parser gave bad UTF-8)";
+    if (sequence.length == 2 && sequence.character >= 0x80 && sequence.character <= 0x9F) {
+      text += Cp1252ToUtf8(std::string(1, static_cast<char>(sequence.character)));
+    } else {
+      text.append(p, sequence.length);
+    }
+    p += sequence.length;
+  }
+  return text;
+}
+
+// The text as the page should show it: no byte-order mark, every line ended
+// by a line feed (an XML parser reads CR LF as one), then the break that ends
+// the code block.
+std::string ShownText(std::string text) {
+  if (StartsWithByteOrderMark(text)) text.erase(0, kUtf8ByteOrderMark.size());
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      shown += '\n';
+    } else {
+      shown += text[i];
+    }
+  }
+  return shown + "\n\n";
+}
+
+void ExpectPageShowsText(const TempDir& dir, const std::string& input, const std::string& text) {
+  const RunResult result = testing::RunVarnel(dir, {input, "out.html"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const std::string page = dir.File("out.html");
+  const std::string check = "xmllint --noout --valid --nonet '" + page + "' 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << "the page is not valid XHTML 1.0 Strict";
+  EXPECT_EQ(BrowserText(dir, page), ShownText(text));
+}
+
+TEST(UnicodeProgram, Utf8PagesShowTheirText) {
+  if (!HaveXmllint()) GTEST_SKIP() << "xmllint is not on PATH";
+  const fs::path fixtures = fs::path(VARNEL_PROGRAM_DATA) / "utf8";
+  int seen = 0;
+  for (const auto& entry : fs::directory_iterator(fixtures)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    TempDir dir;
+    ExpectPageShowsText(dir, entry.path().string(), ReadFile(entry.path().string()));
+    ++seen;
+  }
+  EXPECT_GE(seen, 3);
+}
+
+TEST(UnicodeProgram, TheUtf8CorpusFileShowsItsText) {
+  const fs::path file = fs::path(VARNEL_CORPUS_DIR) / "medium-w3c-html-aria-index.html";
+  if (!fs::exists(file)) GTEST_SKIP() << "no corpus at " << VARNEL_CORPUS_DIR << ": the real UTF-8 file is not checked";
+  if (!HaveXmllint()) GTEST_SKIP() << "xmllint is not on PATH";
+  TempDir dir;
+  const std::string text = ReadFile(file.string());
+  ASSERT_NE(text.find("\xE2\x80\x93"), std::string::npos) << "the file has lost its en dashes";
+  ExpectPageShowsText(dir, file.string(), text);
+}
+
+TEST(UnicodeProgram, OneTextOnePageAndTheEncodingOption) {
+  TempDir dir;
+  // The same text in both encodings, every character one Windows-1252 holds.
+  WriteFile(dir.File("utf8.txt"), "<p title=\"caf\xC3\xA9\">\xE2\x80\x9C\xE2\x82\xAC 5\xE2\x80\x9D \xE2\x80\x93 \xC3\xBF</p>\n");
+  WriteFile(dir.File("cp1252.txt"), "<p title=\"caf\xE9\">\x93\x80 5\x94 \x96 \xFF</p>\n");
+  ASSERT_EQ(testing::RunVarnel(dir, {"utf8.txt", "a.html"}).status, 0);
+  ASSERT_EQ(testing::RunVarnel(dir, {"cp1252.txt", "b.html"}).status, 0);
+  EXPECT_EQ(ReadFile(dir.File("a.html")), ReadFile(dir.File("b.html")));
+
+  // Forced, the UTF-8 bytes read as Windows-1252 give today's page of them.
+  ASSERT_EQ(testing::RunVarnel(dir, {"--encoding=windows-1252", "utf8.txt", "c.html"}).status, 0);
+  EXPECT_NE(ReadFile(dir.File("c.html")).find("caf&Atilde;&copy;"), std::string::npos);
+  ASSERT_EQ(testing::RunVarnel(dir, {"-e", "utf-8", "utf8.txt", "d.html"}).status, 0);
+  EXPECT_EQ(ReadFile(dir.File("d.html")), ReadFile(dir.File("a.html")));
+
+  // Bytes that are not UTF-8, read as UTF-8: U+FFFD in the page, one warning.
+  WriteFile(dir.File("bad.txt"), "ok\n\xFF\xFE x\nfine\n\x93quoted\x94\n");
+  const RunResult bad = testing::RunVarnel(dir, {"-e", "utf-8", "bad.txt", "e.html"});
+  EXPECT_EQ(bad.status, 0);
+  EXPECT_EQ(bad.err, "varnel: warning: 4 bytes that are not UTF-8 are shown as U+FFFD on 2 lines\n");
+  EXPECT_NE(ReadFile(dir.File("e.html")).find("&#xFFFD;&#xFFFD; x"), std::string::npos);
+
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--encoding=latin-2", "utf8.txt", "f.html"},
+        std::vector<std::string>{"utf8.txt", "f.html", "-e"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const RunResult unknown = testing::RunVarnel(dir, arguments);
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("encoding"), std::string::npos);
+    EXPECT_EQ(unknown.err.find('\n'), unknown.err.size() - 1) << "one line";
+    EXPECT_FALSE(fs::exists(dir.File("f.html")));
+  }
+}
+
+}  // namespace
+}  // namespace varnel
