@@ -9,7 +9,10 @@
 //   and at the end of the page;
 // - the body, with its spans removed and its entities decoded, is the exported
 //   range line by line, each line up to its first NUL and ended by CR LF, with
-//   no reserved character left raw except as the trail byte of a pair;
+//   no reserved character left raw except as the trail byte of a pair; a text
+//   read as UTF-8 (less a byte-order mark) decodes back to its characters, each
+//   byte of no character as U+FFFD, through the Windows-1252 bytes and
+//   entities of the characters that code page holds and numeric references;
 // - spans do not nest, every token lies inside one, and a new span opens
 //   exactly where the look (colours and style) of the tokens changes, with the
 //   class of the attribute of its first token;
@@ -34,6 +37,7 @@
 #include "export/html_exporter.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
+#include "platform/text_encoding.h"
 #include "scan/html_scanner.h"
 #include "text/editor_model.h"
 #include "text/line_store.h"
@@ -154,29 +158,29 @@ class BodyReader {
   }
 
   // One token's bytes, made safe.
-  void ExpectToken(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-      const auto byte = static_cast<unsigned char>(text[i]);
+  void ExpectToken(std::string_view text, TTextEncoding encoding) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+      const auto byte = static_cast<unsigned char>(*p);
       Check(pos_ < body_.size(), "the body ends inside a token");
-      if (body_[pos_] == '&') {
-        const size_t semicolon = body_.find(';', pos_);
-        Check(semicolon != std::string_view::npos && semicolon - pos_ <= 9, "an unterminated entity");
-        const auto entity = EntityBytes().find(body_.substr(pos_ + 1, semicolon - pos_ - 1));
-        Check(entity != EntityBytes().end(), "an unknown entity");
-        Check(entity->second == byte, "an entity stands for another byte");
-        pos_ = semicolon + 1;
-        ++i;
+      if (encoding == TTextEncoding::Utf8) {
+        const TUtf8Sequence sequence = DecodeUtf8(p, end);
+        const char32_t ch = sequence.length ? sequence.character : kReplacementCharacter;
+        p += sequence.length ? sequence.length : 1;
+        if (const auto held = Cp1252ByteOf(ch)) {
+          ExpectByte(*held);
+        } else {
+          ExpectReference(ch);
+        }
         continue;
       }
-      Check(static_cast<unsigned char>(body_[pos_]) == byte, "the body differs from the source");
-      Check(!IsReserved(byte), "a reserved character is left raw");
-      ++pos_;
-      ++i;
-      if (IsLeadByte(byte) && i < text.size()) {  // its trail byte passes as it is
-        Check(pos_ < body_.size() && body_[pos_] == text[i], "a lead byte is parted from its trail byte");
+      const bool raw = ExpectByte(byte);
+      ++p;
+      if (raw && IsLeadByte(byte) && p < end) {  // its trail byte passes as it is
+        Check(pos_ < body_.size() && body_[pos_] == *p, "a lead byte is parted from its trail byte");
         ++pos_;
-        ++i;
+        ++p;
       }
     }
   }
@@ -184,6 +188,45 @@ class BodyReader {
   bool AtEnd() const { return pos_ == body_.size(); }
 
  private:
+  // True when the byte went out as it is rather than as an entity.
+  bool ExpectByte(unsigned char byte) {
+    Check(pos_ < body_.size(), "the body ends inside a token");
+    if (body_[pos_] == '&') {
+      const size_t semicolon = body_.find(';', pos_);
+      Check(semicolon != std::string_view::npos && semicolon - pos_ <= 9, "an unterminated entity");
+      const auto entity = EntityBytes().find(body_.substr(pos_ + 1, semicolon - pos_ - 1));
+      Check(entity != EntityBytes().end(), "an unknown entity");
+      Check(entity->second == byte, "an entity stands for another byte");
+      pos_ = semicolon + 1;
+      return false;
+    }
+    Check(static_cast<unsigned char>(body_[pos_]) == byte, "the body differs from the source");
+    Check(!IsReserved(byte), "a reserved character is left raw");
+    ++pos_;
+    return true;
+  }
+
+  // "&#x" and upper-case hexadecimal digits without leading zeros, then ";".
+  void ExpectReference(char32_t ch) {
+    Expect("&#x", "a character Windows-1252 cannot hold is not a numeric reference");
+    char32_t value = 0;
+    const size_t first = pos_;
+    while (pos_ < body_.size() && pos_ - first < 7) {
+      const char c = body_[pos_];
+      if (c >= '0' && c <= '9') {
+        value = value * 16 + static_cast<char32_t>(c - '0');
+      } else if (c >= 'A' && c <= 'F') {
+        value = value * 16 + static_cast<char32_t>(c - 'A' + 10);
+      } else {
+        break;
+      }
+      ++pos_;
+    }
+    Check(pos_ > first && body_[first] != '0', "a numeric reference without digits, or with a leading zero");
+    Expect(";", "an unterminated numeric reference");
+    Check(value == ch, "a numeric reference stands for another character");
+  }
+
   std::string_view body_;
   size_t pos_ = 0;
 };
@@ -320,6 +363,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = {PickCoordinate(in), PickCoordinate(in)};
     stop = {PickCoordinate(in), PickCoordinate(in)};
   }
+  const TEncodingChoice encodingChoice =
+      in.PickValueInArray({TEncodingChoice::Auto, TEncodingChoice::Utf8, TEncodingChoice::Windows1252});
   const std::string text = in.ConsumeRemainingBytesAsString();
 
   // An earlier page, which a refused range must leave as it is.
@@ -330,6 +375,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TLineStore lines;
   lines.AssignText(MakeClipBytes(text), text.size());
+  lines.SetEncoding(ChooseEncoding(text, encodingChoice));
+  const TTextEncoding encoding = lines.Encoding();
   const int count = lines.LineCount();
 
   // The range as the export is to take it.
@@ -342,6 +389,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto columnLimit = [&](int line) { return static_cast<long long>(lines.LineAt(line - 1).size()) + 1; };
     stopColumn = std::clamp<long long>(stop.X, 1, columnLimit(stopLine));
     startColumn = std::clamp<long long>(start.X, 1, columnLimit(start.Y));
+    // A byte-order mark is not part of a UTF-8 text.
+    if (encoding == TTextEncoding::Utf8 && start.Y == 1 && StartsWithByteOrderMark(lines.LineAt(0))) {
+      startColumn = std::max(startColumn, 4LL);
+    }
     refused = start.Y == stopLine && startColumn >= stopColumn;
   }
   try {
@@ -394,7 +445,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         body.Expect("</span>", "a run of another look does not close the span before it");
         body.ExpectOpenSpan(ClassOf(attribute));
       }
-      body.ExpectToken(token);
+      body.ExpectToken(token, encoding);
       previous = look;
       anyToken = true;
     }
