@@ -69,7 +69,9 @@ int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& e
     if (const int cut = LinesCutAtNul(source.Lines())) {
       err << "varnel: warning: text after a NUL byte is left out on " << cut << " lines\n";
     }
-    if (source.Lines().Encoding() == TTextEncoding::Utf8) {
+    // Auto takes UTF-8 without a byte-order mark only for well-formed text.
+    const bool mayHoldInvalid = encoding == TEncodingChoice::Utf8 || StartsWithByteOrderMark(source.Lines().LineAt(0));
+    if (source.Lines().Encoding() == TTextEncoding::Utf8 && mayHoldInvalid) {
       if (const TInvalidBytes invalid = InvalidUtf8(source.Lines()); invalid.bytes > 0) {
         err << "varnel: warning: " << invalid.bytes << " bytes that are not UTF-8 are shown as U+FFFD on "
             << invalid.lines << " lines\n";
