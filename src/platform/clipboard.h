@@ -15,6 +15,9 @@ namespace varnel {
 
 using TClipFormat = std::uint32_t;
 inline constexpr TClipFormat CF_TEXT = 1;
+// Text that Windows-1252 cannot hold, as UTF-8 bytes. A system clipboard offers
+// it only for such text; what Windows-1252 holds comes as plain text.
+inline constexpr TClipFormat CF_UTF8TEXT = 13;
 
 // Formats registered by name get ids from 0xC000 on, one per distinct name
 // (names compare ignoring ASCII letter case), the same id for the same name.

@@ -1,5 +1,7 @@
 #include "platform/code_page.h"
 
+#include "platform/text_encoding.h"
+
 namespace varnel {
 namespace {
 
@@ -79,6 +81,17 @@ std::string Utf8ToCp1252(std::string_view utf8) {
     i += length;
   }
   return out;
+}
+
+bool Cp1252Holds(std::string_view utf8) {
+  const char* p = utf8.data();
+  const char* const end = p + utf8.size();
+  while (p < end) {
+    const TUtf8Sequence sequence = DecodeUtf8(p, end);
+    if (sequence.length == 0 || !Cp1252ByteOf(sequence.character)) return false;
+    p += sequence.length;
+  }
+  return true;
 }
 
 const TLeadByteSet& LeadBytes() { return g_leadBytes; }

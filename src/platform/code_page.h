@@ -21,6 +21,8 @@ unsigned char UnicodeToCp1252(char32_t ch);
 // Bytes to UTF-8 through the map above, and back ('?' for what cannot be held).
 std::string Cp1252ToUtf8(std::string_view bytes);
 std::string Utf8ToCp1252(std::string_view utf8);
+// True when the UTF-8 text is well-formed and Windows-1252 holds every character.
+bool Cp1252Holds(std::string_view utf8);
 
 // The lead bytes of double-byte characters. Windows-1252 has none; tests install
 // a set to check the pair handling of the exporter.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/code_page.h"
 #include "platform/errors.h"
 
 namespace varnel {
@@ -23,6 +24,9 @@ std::string_view Slice(std::string_view line, size_t from, size_t count = std::s
 std::string_view UpToNul(std::string_view text) {
   return text.substr(0, text.find('\0'));
 }
+
+// Set in the private format's mode byte when the text is UTF-8.
+constexpr unsigned kUtf8Block = 0x10u;
 
 // Pieces of a text inserted as whole lines or as a block: a final line break
 // ends the last piece rather than starting an empty one.
@@ -68,39 +72,73 @@ void TEditorModel::PasteClipboard(TClipboard& clipboard) {
   if (readOnly_) return;
   TClipBytes block;
   bool privateFormat = false;
+  TTextEncoding encoding = TTextEncoding::Windows1252;
   {
     TClipboardOpener open(clipboard);
     if (clipboard.HasFormat(EditorBlockFormat())) {
       block = clipboard.GetData(EditorBlockFormat());
       privateFormat = true;
+    } else if (clipboard.HasFormat(CF_UTF8TEXT)) {
+      block = clipboard.GetData(CF_UTF8TEXT);
+      encoding = TTextEncoding::Utf8;
     } else if (clipboard.HasFormat(CF_TEXT)) {
       block = clipboard.GetData(CF_TEXT);
     }
   }
   if (!privateFormat) {
-    if (block) PasteBlock(block);
+    if (block) PasteBlock(block, encoding);
     return;
   }
-  if (!block || block->empty() || static_cast<unsigned char>((*block)[0]) > 2) {
-    throw EEditorError("Clipboard paste operation failed.");
-  }
-  const auto mode = static_cast<TSelectionMode>((*block)[0]);
-  InsertInMode(UpToNul(std::string_view(*block).substr(1)), mode);
+  const unsigned modeByte = block && !block->empty() ? static_cast<unsigned char>((*block)[0]) : 0xFFu;
+  if ((modeByte & ~kUtf8Block) > 2) throw EEditorError("Clipboard paste operation failed.");
+  const auto mode = static_cast<TSelectionMode>(modeByte & ~kUtf8Block);
+  encoding = modeByte & kUtf8Block ? TTextEncoding::Utf8 : TTextEncoding::Windows1252;
+  InsertInMode(TakeEncodedText(UpToNul(std::string_view(*block).substr(1)), encoding), mode);
 }
 
-void TEditorModel::PasteBlock(const TClipBytes& block) {
+bool TEditorModel::IsEmpty() const {
+  return lines_.LineCount() == 0 || (lines_.LineCount() == 1 && lines_.LineAt(0).empty());
+}
+
+std::string TEditorModel::TakeEncodedText(std::string_view text, TTextEncoding encoding) {
+  if (IsEmpty()) lines_.SetEncoding(encoding);
+  if (encoding == lines_.Encoding()) return std::string(text);
+  if (encoding == TTextEncoding::Windows1252) return Cp1252ToUtf8(text);
+  if (Cp1252Holds(text)) return Utf8ToCp1252(text);
+  ConvertToUtf8();
+  return std::string(text);
+}
+
+void TEditorModel::ConvertToUtf8() {
+  if (lines_.Encoding() == TTextEncoding::Utf8) return;
+  // A column past the line's end (virtual space) keeps its distance from it.
+  const auto inUtf8 = [this](TCaretPos pos) {
+    const std::string_view line = lines_.LineAt(pos.Line - 1);
+    const auto column = static_cast<size_t>(pos.Char - 1);
+    const size_t before = std::min(column, line.size());
+    pos.Char = static_cast<int>(Cp1252ToUtf8(line.substr(0, before)).size() + (column - before)) + 1;
+    return pos;
+  };
+  caret_ = inUtf8(caret_);
+  selBegin_ = inUtf8(selBegin_);
+  selEnd_ = inUtf8(selEnd_);
+  lines_.TranscodeToUtf8();
+}
+
+void TEditorModel::PasteBlock(const TClipBytes& block, TTextEncoding encoding) {
   if (readOnly_ || !block) return;
   const std::string_view text = UpToNul(*block);
   const bool emptyEditor = lines_.LineCount() == 0 && caret_ == TCaretPos{} && !SelectionAvailable();
   if (emptyEditor && selectionMode_ == TSelectionMode::smNormal && !text.empty()) {
     // How every paste of a conversion goes: the editor takes the block's lines.
+    lines_.SetEncoding(encoding);
     lines_.AssignText(block, text.size());
     const int last = lines_.LineCount();
     SetCaretPos(TCaretPos{static_cast<int>(lines_.LineAt(last - 1).size()) + 1, last});
     Changed();
     return;
   }
-  InsertInMode(text, selectionMode_);
+  InsertInMode(TakeEncodedText(text, encoding), selectionMode_);
 }
 
 void TEditorModel::CopySelection(TClipboard& clipboard) {
@@ -109,13 +147,14 @@ void TEditorModel::CopySelection(TClipboard& clipboard) {
   if (text.empty()) return;
   std::string block;
   block.reserve(text.size() + 1);
-  block += static_cast<char>(selectionMode_);
+  const bool utf8 = lines_.Encoding() == TTextEncoding::Utf8;
+  block += static_cast<char>(static_cast<unsigned char>(selectionMode_) | (utf8 ? kUtf8Block : 0u));
   block += text;
 
   TClipboardOpener open(clipboard);
   try {
     clipboard.Clear();
-    clipboard.SetData(CF_TEXT, MakeClipBytes(std::move(text)));
+    clipboard.SetData(utf8 ? CF_UTF8TEXT : CF_TEXT, MakeClipBytes(std::move(text)));
     clipboard.SetData(EditorBlockFormat(), MakeClipBytes(std::move(block)));
   } catch (const Exception&) {
     throw EEditorError("Clipboard copy operation failed");

@@ -37,18 +37,24 @@ class TEditorModel {
   // nothing selected.
   void ClearEditor();
   // Inserts the clipboard's text at the caret: the private format when there,
-  // in the selection mode it was copied in, else the plain text up to its first
-  // NUL. Nothing happens when read-only or when the clipboard holds no text.
+  // in the selection mode it was copied in, else the UTF-8 or plain text up to
+  // its first NUL. Nothing happens when read-only or when the clipboard holds
+  // no text. No character is lost: text in the other encoding is written in
+  // the editor's (see TakeEncodedText).
   void PasteClipboard(TClipboard& clipboard);
-  // Puts the selection on the clipboard as plain text and in the private
-  // format; nothing happens when the selection is empty.
+  // Puts the selection on the clipboard as plain text (UTF-8 text from a
+  // UTF-8 editor) and in the private format; nothing happens when the
+  // selection is empty.
   void CopySelection(TClipboard& clipboard);
   std::string SelectedText() const;
   // Replaces the selection, if any, with the text, in the current selection mode.
   void InsertAtCaret(std::string_view text);
   // As PasteClipboard with plain text, from a shared block: an empty editor
-  // takes the block's lines without copying them.
-  void PasteBlock(const TClipBytes& block);
+  // takes the block's lines without copying them, and their encoding.
+  void PasteBlock(const TClipBytes& block, TTextEncoding encoding = TTextEncoding::Windows1252);
+  // Writes the text as UTF-8 bytes, the same characters; the caret and the
+  // selection stay on the characters they were on.
+  void ConvertToUtf8();
 
   TCaretPos CaretPos() const { return caret_; }
   void SetCaretPos(TCaretPos pos);
@@ -70,6 +76,11 @@ class TEditorModel {
   void AddMark() { ++markCount_; }
 
  private:
+  // The text, in `encoding`, as bytes of the editor's encoding. An empty
+  // editor takes the text's encoding; a Windows-1252 editor is converted to
+  // UTF-8 first when the text holds a character Windows-1252 cannot.
+  std::string TakeEncodedText(std::string_view text, TTextEncoding encoding);
+  bool IsEmpty() const;
   void InsertInMode(std::string_view text, TSelectionMode mode);
   void DeleteSelection(TSelectionMode mode);
   void InsertNormal(std::string_view text);

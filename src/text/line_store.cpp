@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/large_block.h"
 #include "text/file_io.h"
@@ -185,6 +186,31 @@ void TLineStore::LoadFile(const std::string& fileName, TEncodingChoice encoding)
   }
   if (kinds.OnlyOf(BreakText(lineBreakStyle_))) wholeText_ = *block;
   Notify(TLineChange::Kind::Inserted, 0, LineCount());
+}
+
+void TLineStore::TranscodeToUtf8() {
+  if (encoding_ == TTextEncoding::Utf8) return;
+  encoding_ = TTextEncoding::Utf8;
+  const auto ascii = [](std::string_view line) {
+    return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (std::all_of(lines_.begin(), lines_.end(), ascii)) return;
+  auto block = std::make_shared<std::string>();
+  std::vector<size_t> ends;
+  ends.reserve(lines_.size());
+  for (std::string_view line : lines_) {
+    *block += Cp1252ToUtf8(line);
+    ends.push_back(block->size());
+  }
+  size_t begin = 0;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    lines_[i] = std::string_view(*block).substr(begin, ends[i] - begin);
+    begin = ends[i];
+  }
+  blocks_.clear();
+  blocks_.push_back(std::move(block));
+  wholeText_.reset();
+  Notify(TLineChange::Kind::Replaced, 0, LineCount());
 }
 
 void TLineStore::AssignText(TClipBytes block, size_t length) {

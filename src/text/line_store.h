@@ -66,6 +66,9 @@ class TLineStore final : public TLineSource {
   // LineBreakStyle, it outlives RemoveAllLines.
   TTextEncoding Encoding() const override { return encoding_; }
   void SetEncoding(TTextEncoding encoding) { encoding_ = encoding; }
+  // Rewrites Windows-1252 lines as the UTF-8 bytes of the same characters, so
+  // that characters it cannot hold may join them; the text stays the same.
+  void TranscodeToUtf8();
 
   // Replaces the content with the lines of a block's first `length` bytes, split
   // as LoadFile splits; the block is shared, not copied. LineBreakStyle stays.

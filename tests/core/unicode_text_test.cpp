@@ -11,8 +11,10 @@
 #include "export/html_exporter.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
+#include "platform/in_process_clipboard.h"
 #include "platform/text_encoding.h"
 #include "scan/html_scanner.h"
+#include "text/editor_model.h"
 #include "text/line_store.h"
 
 namespace varnel {
@@ -195,6 +197,75 @@ TEST(UnicodePage, MakeSafeReadsTheTextInItsEncoding) {
   EXPECT_EQ(writer.MakeSafe("\xE2\x82\xAC \xCE\xBB \xE2\x80\x93 \xF0\x9F\x98\x80 \xFF", TTextEncoding::Utf8),
             "&euro; &#x3BB; \x96 &#x1F600; &#xFFFD;");
   EXPECT_EQ(writer.MakeSafe("\xE2\x82\xAC"), "&acirc;\x82\xAC") << "Windows-1252 by default, byte for byte";
+}
+
+// Paste and copy never lose a character: text in the other encoding is
+// written in the editor's, and a Windows-1252 editor becomes UTF-8 (the same
+// characters) when the text needs it.
+TEST(UnicodeEditor, PasteKeepsEveryCharacter) {
+  struct Case {
+    const char* name;
+    std::string before;  // the editor's text, caret at its end
+    TTextEncoding beforeEncoding;
+    TClipFormat format;
+    std::string pasted;
+    std::string after;
+    TTextEncoding afterEncoding;
+  };
+  const Case cases[] = {
+      {"UTF-8 text into an empty editor", "", TTextEncoding::Windows1252, CF_UTF8TEXT, "\xCE\xBB \xF0\x9F\x98\x80",
+       "\xCE\xBB \xF0\x9F\x98\x80", TTextEncoding::Utf8},
+      {"plain text into an empty UTF-8 editor", "", TTextEncoding::Utf8, CF_TEXT, "caf\xE9", "caf\xE9",
+       TTextEncoding::Windows1252},
+      {"Greek after Windows-1252 text", "caf\xE9 ", TTextEncoding::Windows1252, CF_UTF8TEXT, "\xCE\xBB",
+       "caf\xC3\xA9 \xCE\xBB", TTextEncoding::Utf8},
+      {"UTF-8 text Windows-1252 holds", "caf\xE9 ", TTextEncoding::Windows1252, CF_UTF8TEXT, "\xE2\x82\xAC",
+       "caf\xE9 \x80", TTextEncoding::Windows1252},
+      {"plain text into a UTF-8 editor", "\xCE\xBB ", TTextEncoding::Utf8, CF_TEXT, "\x80\xE9",
+       "\xCE\xBB \xE2\x82\xAC\xC3\xA9", TTextEncoding::Utf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TEditorModel editor;
+    if (!c.before.empty()) editor.InsertAtCaret(c.before);
+    editor.Lines().SetEncoding(c.beforeEncoding);
+    TInProcessClipboard clipboard;
+    ReplaceClipboard(clipboard, c.format, MakeClipBytes(c.pasted));
+    editor.PasteClipboard(clipboard);
+    EXPECT_EQ(editor.Lines().WholeText(), c.after);
+    EXPECT_EQ(editor.Lines().Encoding(), c.afterEncoding);
+  }
+}
+
+TEST(UnicodeEditor, ConvertingKeepsCaretAndSelectionOnTheirCharacters) {
+  TEditorModel editor;
+  editor.InsertAtCaret("\xE9t\xE9\r\nx\x80y");
+  editor.SetSelection(TCaretPos{2, 1}, TCaretPos{3, 2});  // from "t" to "y"
+  editor.ConvertToUtf8();
+  EXPECT_EQ(editor.Lines().Encoding(), TTextEncoding::Utf8);
+  EXPECT_EQ(editor.SelectedText(), "t\xC3\xA9\r\nx\xE2\x82\xAC");
+  editor.SetCaretPos(TCaretPos{9, 1});  // past the line's end
+  editor.ConvertToUtf8();                // already UTF-8: nothing moves
+  EXPECT_EQ(editor.CaretPos(), (TCaretPos{9, 1}));
+}
+
+TEST(UnicodeEditor, CopyFromAUtf8EditorPastesBackItsCharacters) {
+  TEditorModel source;
+  source.PasteBlock(MakeClipBytes("a \xCE\xBB\xCE\xBC b"), TTextEncoding::Utf8);
+  source.SetSelection(TCaretPos{3, 1}, TCaretPos{7, 1});
+  TInProcessClipboard clipboard;
+  source.CopySelection(clipboard);
+  {
+    TClipboardOpener open(clipboard);
+    EXPECT_FALSE(clipboard.HasFormat(CF_TEXT)) << "UTF-8 bytes must not pass for Windows-1252 text";
+    ASSERT_TRUE(clipboard.HasFormat(CF_UTF8TEXT));
+    EXPECT_EQ(*clipboard.GetData(CF_UTF8TEXT), "\xCE\xBB\xCE\xBC");
+  }
+  TEditorModel target;
+  target.InsertAtCaret("caf\xE9 ");
+  target.PasteClipboard(clipboard);  // the private format, marked as UTF-8
+  EXPECT_EQ(target.Lines().WholeText(), "caf\xC3\xA9 \xCE\xBB\xCE\xBC");
+  EXPECT_EQ(target.Lines().Encoding(), TTextEncoding::Utf8);
 }
 
 }  // namespace
