@@ -80,7 +80,8 @@ class ClipboardX11Test : public QObject {
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
     xclip.kill();
     xclip.waitForFinished(5000);
-    QCOMPARE(form.CodeEditor1()->WholeText(), std::string("na\xEFve \x80\r\n? x"));
+    // The arrow is beyond Windows-1252: the text comes as UTF-8, whole.
+    QCOMPARE(form.CodeEditor1()->WholeText(), std::string("na\xC3\xAFve \xE2\x82\xAC\r\n\xE2\x86\x92 x"));
   }
 };
 

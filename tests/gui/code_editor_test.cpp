@@ -168,7 +168,9 @@ class CodeEditorTest : public QObject {
     QTest::newRow("undo") << QStringList{"text:ab", "key:Return", "text:c", "undo"} << QByteArray();
     QTest::newRow("redo") << QStringList{"text:ab", "undo", "redo"} << QByteArray("ab");
     QTest::newRow("euro sign") << QStringList{QStringLiteral("text:\u20AC\u00E9")} << QByteArray("\x80\xE9");
-    QTest::newRow("outside the code page") << QStringList{QStringLiteral("text:a\u2192b")} << QByteArray("a?b");
+    // A character Windows-1252 cannot hold makes the text UTF-8, the characters before it too.
+    QTest::newRow("outside the code page") << QStringList{QStringLiteral("text:\u00E9a\u2192b")}
+                                           << QByteArray("\xC3\xA9" "a\xE2\x86\x92" "b");
   }
   void typingReachesTheStore() {
     QFETCH(QStringList, steps);
@@ -202,16 +204,18 @@ class CodeEditorTest : public QObject {
     QTest::keyClick(&to, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(to.WholeText(), std::string("1bc234\r\n5fg678"));
 
-    // Text from another program arrives as plain text; what Windows-1252
-    // cannot hold becomes "?".
+    // Text from another program arrives as plain text, or as UTF-8 when
+    // Windows-1252 cannot hold it: then the editor's text becomes UTF-8.
     QGuiApplication::clipboard()->setText(QStringLiteral("\u00E9\u2192"));
     to.SetCaretPos(TCaretPos{1, 1});
     QTest::keyClick(&to, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(to.WholeText(), std::string("\xE9?1bc234\r\n5fg678"));
+    QCOMPARE(to.WholeText(), std::string("\xC3\xA9\xE2\x86\x92" "1bc234\r\n5fg678"));
+    QCOMPARE(to.Encoding(), TTextEncoding::Utf8);
+    QCOMPARE(to.ShownText(), to.WholeText());
 
-    to.SetSelection(TCaretPos{1, 1}, TCaretPos{3, 1});
+    to.SetSelection(TCaretPos{1, 1}, TCaretPos{6, 1});
     QTest::keyClick(&to, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QStringToBytes(QGuiApplication::clipboard()->text()), std::string("\xE9?"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\u00E9\u2192"));
 
     // A paste is one step to undo, and the store follows it back.
     QTest::keyClick(&to, Qt::Key_Z, Qt::ControlModifier);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -138,6 +139,53 @@ class MainWindowTest : public QObject {
     QCOMPARE(h.Output().Lines().LineCount(), 0);
     QVERIFY(!h.PreviewShown());
     QVERIFY(h.errors.isEmpty());
+  }
+
+  // Greek and emoji pasted from another program survive Convert and Save; the
+  // Input menu reads the same bytes in the other encoding, and a load
+  // follows the automatic rule.
+  void unicodeText() {
+    testing::TempDir dir;
+    Harness h(clipboard_);
+    const auto label = [&] { return h.form->findChild<QLabel*>(QStringLiteral("EncodingLabel"))->text(); };
+    QCOMPARE(label(), QStringLiteral("Windows-1252"));
+    const QString greek = QStringLiteral("<b title=\"\u03B1\">\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \U0001F600</b>");
+    QGuiApplication::clipboard()->setText(greek);
+    QVERIFY(h.Run(QStringLiteral("BitBtn1")));
+    const std::string utf8 = "<b title=\"\xCE\xB1\">\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 \xF0\x9F\x98\x80</b>";
+    QCOMPARE(h.Source().WholeText(), utf8);
+    QCOMPARE(h.Source().text(), greek);
+    QCOMPARE(label(), QStringLiteral("UTF-8"));
+    QVERIFY(h.form->findChild<QAction*>(QStringLiteral("ReadAsUtf81"))->isChecked());
+
+    QVERIFY(h.Run(QStringLiteral("BitBtn3")));
+    const std::string page = h.Output().WholeText();
+    QVERIFY(page.find("&quot;&#x3B1;&quot;") != std::string::npos);
+    QVERIFY(page.find("&#x39A;&#x3B1;&#x3BB;&#x3B7;&#x3BC;&#x3AD;&#x3C1;&#x3B1; &#x1F600;") != std::string::npos);
+    h.answers << QString::fromStdString(dir.File("page.html"));
+    QVERIFY(h.Run(QStringLiteral("BitBtn9")));
+    QCOMPARE(testing::ReadFile(dir.File("page.html")), page);
+
+    QVERIFY(h.Run(QStringLiteral("ReadAsWindows12521")));
+    QCOMPARE(h.Source().WholeText(), utf8);
+    QCOMPARE(label(), QStringLiteral("Windows-1252"));
+    QCOMPARE(h.Source().text(), BytesToQString(utf8, TTextEncoding::Windows1252));
+    QCOMPARE(h.Source().ShownText(), utf8);
+    QVERIFY(h.Run(QStringLiteral("BitBtn3")));
+    QVERIFY(h.Output().WholeText().find("&Icirc;") != std::string::npos);
+    QVERIFY(h.Run(QStringLiteral("ReadAsUtf81")));
+    QCOMPARE(h.Source().text(), greek);
+
+    testing::WriteFile(dir.File("cp1252.txt"), "caf\xE9");
+    h.answers << QString::fromStdString(dir.File("cp1252.txt"));
+    QVERIFY(h.Run(QStringLiteral("BitBtn2")));
+    QCOMPARE(label(), QStringLiteral("Windows-1252"));
+    QCOMPARE(h.Source().text(), QStringLiteral("caf\u00E9"));
+    testing::WriteFile(dir.File("utf8.txt"), "caf\xC3\xA9");
+    h.answers << QString::fromStdString(dir.File("utf8.txt"));
+    QVERIFY(h.Run(QStringLiteral("BitBtn2")));
+    QCOMPARE(label(), QStringLiteral("UTF-8"));
+    QCOMPARE(h.Source().text(), QStringLiteral("caf\u00E9"));
   }
 
   void pasteFailure() {

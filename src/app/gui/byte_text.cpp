@@ -7,22 +7,32 @@
 namespace varnel {
 namespace {
 
-const std::array<char16_t, 256>& CharOfByte() {
-  static const std::array<char16_t, 256> table = [] {
-    std::array<char16_t, 256> chars{};
-    for (unsigned b = 0; b < 256; ++b) chars[b] = static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(b)));
-    return chars;
+// Each byte's Windows-1252 character in UTF-8.
+struct TShownByte {
+  std::array<char, 3> utf8;
+  unsigned char size;
+};
+
+const std::array<TShownByte, 256>& ShownBytes() {
+  static const std::array<TShownByte, 256> table = [] {
+    std::array<TShownByte, 256> bytes{};
+    for (unsigned b = 0; b < 256; ++b) {
+      const std::string utf8 = Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
+      std::copy(utf8.begin(), utf8.end(), bytes[b].utf8.begin());
+      bytes[b].size = static_cast<unsigned char>(utf8.size());
+    }
+    return bytes;
   }();
   return table;
 }
 
 }  // namespace
 
-QString BytesToQString(std::string_view bytes) {
-  const auto& chars = CharOfByte();
+QString BytesToQString(std::string_view bytes, TTextEncoding encoding) {
+  if (encoding == TTextEncoding::Utf8) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   QChar* out = text.data();
-  for (char c : bytes) *out++ = QChar(chars[static_cast<unsigned char>(c)]);
+  for (char c : bytes) *out++ = QChar(static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(c))));
   return text;
 }
 
@@ -39,6 +49,33 @@ std::string QStringToBytes(const QString& text) {
     }
   }
   return bytes;
+}
+
+bool Cp1252Holds(const QString& text) {
+  for (QChar ch : text) {
+    if (ch.isSurrogate() || !Cp1252ByteOf(ch.unicode())) return false;
+  }
+  return true;
+}
+
+void AppendShown(std::string& out, std::string_view bytes, TTextEncoding encoding) {
+  if (encoding == TTextEncoding::Utf8) {
+    out += bytes;
+    return;
+  }
+  const auto& table = ShownBytes();
+  for (char c : bytes) {
+    const TShownByte& shown = table[static_cast<unsigned char>(c)];
+    out.append(shown.utf8.data(), shown.size);
+  }
+}
+
+std::string ShownToBytes(std::string_view shown, TTextEncoding encoding) {
+  return encoding == TTextEncoding::Utf8 ? std::string(shown) : Utf8ToCp1252(shown);
+}
+
+unsigned ShownLength(unsigned char byte, TTextEncoding encoding) {
+  return encoding == TTextEncoding::Utf8 ? 1u : ShownBytes()[byte].size;
 }
 
 }  // namespace varnel

@@ -1,16 +1,28 @@
 #pragma once
-// Bytes meet characters here and nowhere else: each byte is its Windows-1252
-// character (the unassigned positions are the C1 controls of the same value),
-// so every byte survives a trip through a widget or the desktop clipboard.
+// Bytes meet characters here and nowhere else. In a Windows-1252 text each
+// byte is its Windows-1252 character (the unassigned positions are the C1
+// controls of the same value), so every byte survives a trip through a widget
+// or the desktop clipboard. A UTF-8 text's bytes are already the UTF-8 that
+// Scintilla holds, and pass unchanged, bytes of no character included.
 
 #include <QString>
 #include <string>
 #include <string_view>
 
+#include "platform/text_encoding.h"
+
 namespace varnel {
 
-QString BytesToQString(std::string_view bytes);
+QString BytesToQString(std::string_view bytes, TTextEncoding encoding = TTextEncoding::Windows1252);
 // Characters Windows-1252 cannot hold become "?".
 std::string QStringToBytes(const QString& text);
+// True when Windows-1252 holds every character of the text.
+bool Cp1252Holds(const QString& text);
+
+// The UTF-8 that Scintilla holds for a text's bytes, and back.
+void AppendShown(std::string& out, std::string_view bytes, TTextEncoding encoding);
+std::string ShownToBytes(std::string_view shown, TTextEncoding encoding);
+// How many bytes Scintilla holds for one byte of the text.
+unsigned ShownLength(unsigned char byte, TTextEncoding encoding);
 
 }  // namespace varnel

@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "app/gui/byte_text.h"
 #include "app/gui/editor_colouring.h"
 #include "app/gui/qt_clipboard.h"
 #include "platform/code_page.h"
@@ -17,37 +18,6 @@ namespace varnel {
 namespace {
 
 using Sci = QsciScintillaBase;
-
-// Each byte's character in UTF-8, as Scintilla holds it.
-struct ShownByte {
-  std::array<char, 3> utf8;
-  unsigned char size;
-};
-
-const std::array<ShownByte, 256>& ShownBytes() {
-  static const std::array<ShownByte, 256> table = [] {
-    std::array<ShownByte, 256> bytes{};
-    for (unsigned b = 0; b < 256; ++b) {
-      const std::string utf8 = Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
-      std::copy(utf8.begin(), utf8.end(), bytes[b].utf8.begin());
-      bytes[b].size = static_cast<unsigned char>(utf8.size());
-    }
-    return bytes;
-  }();
-  return table;
-}
-
-void AppendShown(std::string& out, std::string_view bytes) {
-  const auto& table = ShownBytes();
-  for (char c : bytes) {
-    const ShownByte& shown = table[static_cast<unsigned char>(c)];
-    out.append(shown.utf8.data(), shown.size);
-  }
-}
-
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // Sets a flag for as long as it lives.
 class TFlagScope {
@@ -69,6 +39,7 @@ TCodeEditor::TModelScope::TModelScope(TCodeEditor& editor) : editor_(editor) {
   if (!outermost_) return;
   editor_.SyncModelFromView();
   changes_ = editor_.replayedChanges_;
+  encoding_ = editor_.model_.Lines().Encoding();
   begin_ = editor_.model_.SelectionBegin();
   end_ = editor_.model_.SelectionEnd();
   editor_.SendScintilla(Sci::SCI_BEGINUNDOACTION);
@@ -83,6 +54,7 @@ TCodeEditor::TModelScope::~TModelScope() {
     editor_.ShowModelCaret();
   }
   if (!model.Modified()) editor_.setModified(false);
+  if (model.Lines().Encoding() != encoding_) Q_EMIT editor_.EncodingChanged();
 }
 
 TCodeEditor::TCodeEditor(QWidget* parent) : QsciScintilla(parent) {
@@ -185,7 +157,7 @@ void TCodeEditor::ReplayStoreChange(const TLineChange& change) {
       if (before > 0 && change.index == before) text += '\n';
       for (int i = change.index; i < change.index + change.count; ++i) {
         if (i > change.index) text += '\n';
-        AppendShown(text, lines.LineAt(i));
+        AppendShown(text, lines.LineAt(i), lines.Encoding());
       }
       if (before > 0 && change.index < before) text += '\n';
       const long at = before == 0 ? 0 : change.index < before ? lineStart(change.index) : length;
@@ -206,7 +178,7 @@ void TCodeEditor::ReplayStoreChange(const TLineChange& change) {
     case TLineChange::Kind::Replaced:
       for (int i = change.index; i < change.index + change.count; ++i) {
         std::string text;
-        AppendShown(text, lines.LineAt(i));
+        AppendShown(text, lines.LineAt(i), lines.Encoding());
         ReplaceRange(lineStart(i), lineEnd(i), text);
       }
       break;
@@ -224,7 +196,7 @@ std::string TCodeEditor::ViewLine(int line) const {
   std::string utf8(static_cast<size_t>(end - start) + 1, '\0');
   SendScintilla(Sci::SCI_GETTEXTRANGE, start, end, utf8.data());
   utf8.resize(static_cast<size_t>(end - start));
-  return Utf8ToCp1252(utf8);
+  return ShownToBytes(utf8, model_.Lines().Encoding());
 }
 
 std::string TCodeEditor::ShownText() const {
@@ -237,26 +209,17 @@ std::string TCodeEditor::ShownText() const {
   return bytes;
 }
 
-void TCodeEditor::CheckInsertion(const char* text, int length) {
-  if (!text || length <= 0) return;
-  const std::string_view inserted(text, static_cast<size_t>(length));
-  if (IsAscii(inserted)) return;
-  // What the view shows must be what the store holds: characters that
-  // Windows-1252 cannot hold become "?" on the way in, not only on the way out.
-  std::string shown;
-  AppendShown(shown, Utf8ToCp1252(inserted));
-  if (shown != inserted) SendScintilla(Sci::SCI_CHANGEINSERTION, static_cast<uintptr_t>(shown.size()), shown.c_str());
-}
-
 void TCodeEditor::ViewModified(int position, int type, const char* text, int length, int linesAdded) {
   if (replaying_) return;
-  if (type & Sci::SC_MOD_INSERTCHECK) {
-    CheckInsertion(text, length);
-    return;
-  }
   if (!(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT))) return;
   TFlagScope readingBack(readingBack_);
   TLineStore& lines = model_.Lines();
+  // What the view shows must be what the store holds: a character that
+  // Windows-1252 cannot hold makes the store UTF-8, the same characters.
+  const bool becomesUtf8 = (type & Sci::SC_MOD_INSERTTEXT) && text && length > 0 &&
+                           lines.Encoding() == TTextEncoding::Windows1252 &&
+                           !Cp1252Holds(std::string_view(text, static_cast<size_t>(length)));
+  if (becomesUtf8) lines.TranscodeToUtf8();
   const int line = static_cast<int>(SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
   while (lines.LineCount() <= line) lines.PutLine(lines.LineCount(), {});
   if (type & Sci::SC_MOD_INSERTTEXT) {
@@ -266,6 +229,7 @@ void TCodeEditor::ViewModified(int position, int type, const char* text, int len
     if (linesAdded < 0) lines.DeleteLines(line + 1, -linesAdded);
     lines.PutLine(line, ViewLine(line));
   }
+  if (becomesUtf8) Q_EMIT EncodingChanged();
 }
 
 // ---- caret and selection --------------------------------------------------
@@ -277,19 +241,25 @@ long TCodeEditor::PositionOf(TCaretPos pos, long* virtualSpace) const {
   const auto line = static_cast<unsigned long>(std::max(pos.Line, 1) - 1);
   const long start = SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
   const long end = SendScintilla(Sci::SCI_GETLINEENDPOSITION, line);
-  const long chars = SendScintilla(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), end);
+  // Model columns count bytes of the store. Scintilla holds a UTF-8 store's
+  // bytes as they are, and a Windows-1252 store's as one character each.
+  const bool utf8 = model_.Lines().Encoding() == TTextEncoding::Utf8;
+  const long chars = utf8 ? end - start : SendScintilla(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), end);
   const long wanted = std::max(pos.Char, 1) - 1;
   if (wanted > chars) {
     *virtualSpace = wanted - chars;
     return end;
   }
-  return wanted == 0 ? start : SendScintilla(Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), wanted);
+  if (utf8 || wanted == 0) return start + wanted;
+  return SendScintilla(Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), wanted);
 }
 
 TCaretPos TCodeEditor::CaretOf(long position, long virtualSpace) const {
   const long line = SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
   const long start = SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-  const long chars = SendScintilla(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), position);
+  const long chars = model_.Lines().Encoding() == TTextEncoding::Utf8
+                         ? position - start
+                         : SendScintilla(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), position);
   return TCaretPos{static_cast<int>(chars + virtualSpace) + 1, static_cast<int>(line) + 1};
 }
 
@@ -404,6 +374,22 @@ void TCodeEditor::LoadFile(const std::string& fileName) {
   SendScintilla(Sci::SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collecting));
   markerDeleteAll();
   SendScintilla(Sci::SCI_SETXOFFSET, 0ul);
+  Q_EMIT EncodingChanged();
+}
+
+void TCodeEditor::SetEncoding(TTextEncoding encoding) {
+  TLineStore& lines = model_.Lines();
+  if (encoding == lines.Encoding()) return;
+  // The same bytes, read again: shown afresh, as a loaded file is.
+  lines.SetEncoding(encoding);
+  const bool collecting = SendScintilla(Sci::SCI_GETUNDOCOLLECTION) != 0;
+  SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0ul);
+  ReplayStoreChange(TLineChange{TLineChange::Kind::Cleared, 0, 0});
+  ReplayStoreChange(TLineChange{TLineChange::Kind::Inserted, 0, lines.LineCount()});
+  SendScintilla(Sci::SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collecting));
+  model_.SetCaretPos(TCaretPos{});
+  ShowModelCaret();
+  Q_EMIT EncodingChanged();
 }
 
 void TCodeEditor::ClearEditor() {

@@ -1,8 +1,9 @@
 #pragma once
 // The editor widget: QScintilla showing the bytes of a TEditorModel.
 //
-// The model's line store is the text. Scintilla holds the same lines, every
-// byte as its Windows-1252 character in UTF-8, joined with LF. Changes flow
+// The model's line store is the text. Scintilla holds the same lines in UTF-8,
+// joined with LF: a Windows-1252 store's bytes each as its character, a UTF-8
+// store's bytes as they are. Changes flow
 // both ways: the model's operations change the store, and the store's change
 // notifications are replayed on Scintilla (as undoable edits); typing, undo
 // and drag and drop change Scintilla, and each change is written back into the
@@ -39,6 +40,11 @@ class TCodeEditor final : public QsciScintilla {
   // as after ClearEditor, holding the file's lines.
   void LoadFile(const std::string& fileName);
   void SaveFile(const std::string& fileName) const { model_.Lines().SaveFile(fileName); }
+
+  TTextEncoding Encoding() const { return model_.Lines().Encoding(); }
+  // Reads the same bytes in another encoding; they are never rewritten. Like a
+  // load, it is no edit to undo.
+  void SetEncoding(TTextEncoding encoding);
 
   void ClearEditor();
   void PasteClipboard(TClipboard& clipboard);
@@ -85,6 +91,11 @@ class TCodeEditor final : public QsciScintilla {
   void cut() override;
   void paste() override;
 
+ Q_SIGNALS:
+  // The text's encoding may have changed: a load, a paste, a character that
+  // Windows-1252 cannot hold, or SetEncoding.
+  void EncodingChanged();
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -103,6 +114,7 @@ class TCodeEditor final : public QsciScintilla {
     TCodeEditor& editor_;
     bool outermost_ = false;
     unsigned changes_ = 0;
+    TTextEncoding encoding_ = TTextEncoding::Windows1252;
     TCaretPos begin_;
     TCaretPos end_;
   };
@@ -112,7 +124,6 @@ class TCodeEditor final : public QsciScintilla {
   void ShowModelCaret();
   void ReplayStoreChange(const TLineChange& change);
   void ViewModified(int position, int modificationType, const char* text, int length, int linesAdded);
-  void CheckInsertion(const char* text, int length);
   std::string ViewLine(int line) const;
   void ReplaceRange(long start, long end, std::string_view utf8);
   long PositionOf(TCaretPos pos, long* virtualSpace) const;

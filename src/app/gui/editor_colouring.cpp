@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/code_page.h"
+#include "app/gui/byte_text.h"
 #include "platform/colors.h"
 #include "scan/scanner_base.h"
 #include "text/line_store.h"
@@ -16,23 +16,10 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-// How many UTF-8 bytes Scintilla holds for each byte of a line.
-const std::array<unsigned char, 256>& ShownLength() {
-  static const std::array<unsigned char, 256> table = [] {
-    std::array<unsigned char, 256> lengths{};
-    for (unsigned b = 0; b < 256; ++b) {
-      const char32_t ch = Cp1252ToUnicode(static_cast<unsigned char>(b));
-      lengths[b] = ch < 0x80 ? 1 : ch < 0x800 ? 2 : 3;
-    }
-    return lengths;
-  }();
-  return table;
-}
-
-size_t ShownSize(std::string_view bytes) {
-  const auto& length = ShownLength();
+size_t ShownSize(std::string_view bytes, TTextEncoding encoding) {
+  if (encoding == TTextEncoding::Utf8) return bytes.size();
   size_t size = 0;
-  for (char c : bytes) size += length[static_cast<unsigned char>(c)];
+  for (char c : bytes) size += ShownLength(static_cast<unsigned char>(c), encoding);
   return size;
 }
 
@@ -195,8 +182,8 @@ void TEditorColouring::ScanLine(int line) {
   const std::string_view text = lines_.LineAt(line);
   // The store and the editor hold the same line; if they ever disagree, the
   // line keeps the plain style rather than colours that fit other text.
-  const bool inStep = ShownSize(text) == static_cast<size_t>(contentEnd - start);
-  const auto& length = ShownLength();
+  const TTextEncoding encoding = lines_.Encoding();
+  const bool inStep = ShownSize(text, encoding) == static_cast<size_t>(contentEnd - start);
   scanner_->StartLine(text, line);
   size_t shown = 0;
   size_t byte = 0;
@@ -206,7 +193,7 @@ void TEditorColouring::ScanLine(int line) {
     const auto tokenEnd = static_cast<size_t>(scanner_->TokenStart()) + scanner_->TokenView().size();
     const char style = static_cast<char>(StyleOf(scanner_->TokenAttribute()));
     const size_t from = shown;
-    for (; byte < tokenEnd && byte < text.size(); ++byte) shown += length[static_cast<unsigned char>(text[byte])];
+    for (; byte < tokenEnd && byte < text.size(); ++byte) shown += ShownLength(static_cast<unsigned char>(text[byte]), encoding);
     if (inStep) std::fill(lineStyles_.begin() + static_cast<long>(from), lineStyles_.begin() + static_cast<long>(shown), style);
     scanner_->NextToken();
   }

@@ -1,6 +1,7 @@
 #include "app/gui/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -160,6 +161,10 @@ void TForm1::CreateLayout() {
   paste->setIcon(ButtonIcon("edit-paste", "paste"));
   QPushButton* load = AddButton(panel6, "BitBtn2", "Load from File", 291, 10, 123, 25);
   load->setIcon(ButtonIcon("document-open", "open"));
+  encodingLabel_ = new QLabel(panel6);
+  encodingLabel_->setObjectName(QStringLiteral("EncodingLabel"));
+  encodingLabel_->setToolTip(QStringLiteral("How the source text's bytes are read; change it in the Input menu"));
+  encodingLabel_->move(426, 15);
 
   QFrame* panel4 = AddPanel(client, "Panel4", 36);
   QPushButton* convert = AddButton(panel4, "BitBtn3", " Convert ", 19, 5, 109, 25);
@@ -230,6 +235,20 @@ void TForm1::CreateMenu() {
   QMenu* input = menu("Input1", "Input");
   item(input, "LoadHTMLfromfileinput1", "Open text file", &TForm1::BitBtn2Click);
   item(input, "PasteHTMLfromclipboard1", "Paste text from clipboard", &TForm1::BitBtn1Click);
+  separator(input, "N4");
+  // The same bytes read again in the other encoding; never rewritten.
+  auto* encodings = new QActionGroup(input);
+  const auto encodingItem = [&](const char* name, const char* caption, TTextEncoding encoding) {
+    QAction* action = input->addAction(QLatin1String(caption));
+    action->setObjectName(QLatin1String(name));
+    action->setCheckable(true);
+    encodings->addAction(action);
+    connect(action, &QAction::triggered, this,
+            [this, encoding] { RunCommand([this, encoding] { codeEditor1_->SetEncoding(encoding); }); });
+    return action;
+  };
+  readAsUtf8_ = encodingItem("ReadAsUtf81", "Read text as UTF-8", TTextEncoding::Utf8);
+  readAsWindows1252_ = encodingItem("ReadAsWindows12521", "Read text as Windows-1252", TTextEncoding::Windows1252);
 
   QMenu* output = menu("Edit2", "Output");
   item(output, "Saveconvertedcode1", "Save converted (html) file", &TForm1::BitBtn9Click);
@@ -275,6 +294,8 @@ void TForm1::FormCreate() {
   codeEditor1_ = makeEditor(originalCode_, "CodeEditor1");
   codeEditor3_ = makeEditor(convertedCode_, "CodeEditor3");
   codeEditor3_->SetScanner(scanner_.get());
+  connect(codeEditor1_, &TCodeEditor::EncodingChanged, this, &TForm1::ShowSourceEncoding);
+  ShowSourceEncoding();
 
   exporter_ = std::make_unique<TExporterHTML>();
 }
@@ -287,6 +308,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::ShowSourceEncoding() {
+  const TTextEncoding encoding = codeEditor1_->Encoding();
+  encodingLabel_->setText(encoding == TTextEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Windows-1252"));
+  encodingLabel_->adjustSize();
+  (encoding == TTextEncoding::Utf8 ? readAsUtf8_ : readAsWindows1252_)->setChecked(true);
 }
 
 void TForm1::ShowFailure(const std::string& message) { services_.showError(FailureText(message)); }

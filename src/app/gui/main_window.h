@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 
+class QAction;
 class QFileDialog;
+class QLabel;
 class QFrame;
 class QPushButton;
 
@@ -88,6 +90,8 @@ class TForm1 final : public QMainWindow {
   void CreateDialogs();
   void FormCreate();
   void SetDefaultServices();
+  // Shows the source's encoding in its label and in the Input menu.
+  void ShowSourceEncoding();
   QPushButton* AddButton(QWidget* panel, const char* name, const char* caption, int left, int top, int width,
                          int height);
   void RunCommand(const std::function<void()>& command);
@@ -105,6 +109,9 @@ class TForm1 final : public QMainWindow {
   TCodeEditor* codeEditor1_ = nullptr;
   TCodeEditor* codeEditor3_ = nullptr;
   QPushButton* bitBtn4_ = nullptr;
+  QLabel* encodingLabel_ = nullptr;
+  QAction* readAsUtf8_ = nullptr;
+  QAction* readAsWindows1252_ = nullptr;
   QFileDialog* openDialog1_ = nullptr;
   QFileDialog* saveDialog1_ = nullptr;
 };

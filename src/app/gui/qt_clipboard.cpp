@@ -45,9 +45,10 @@ void TQtClipboard::Clear() { pending_ = std::make_unique<QMimeData>(); }
 void TQtClipboard::SetData(TClipFormat format, TClipBytes bytes) {
   if (!pending_) pending_ = std::make_unique<QMimeData>();
   const std::string_view data = bytes ? std::string_view(*bytes) : std::string_view();
-  if (format == CF_TEXT) {
+  if (format == CF_TEXT || format == CF_UTF8TEXT) {
     // A text target carries its length; the text ends at its first NUL.
-    pending_->setText(BytesToQString(data.substr(0, data.find('\0'))));
+    pending_->setText(BytesToQString(data.substr(0, data.find('\0')),
+                                     format == CF_UTF8TEXT ? TTextEncoding::Utf8 : TTextEncoding::Windows1252));
   } else {
     pending_->setData(MimeTypeOfFormat(format), QByteArray(data.data(), static_cast<qsizetype>(data.size())));
   }
@@ -57,7 +58,10 @@ bool TQtClipboard::HasFormat(TClipFormat format) {
   QClipboard* clipboard = DesktopClipboard();
   const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
   if (!data) return false;
-  return format == CF_TEXT ? data->hasText() : data->hasFormat(MimeTypeOfFormat(format));
+  if (format == CF_TEXT) return data->hasText();
+  // Offered only for what plain text would lose.
+  if (format == CF_UTF8TEXT) return data->hasText() && !Cp1252Holds(data->text());
+  return data->hasFormat(MimeTypeOfFormat(format));
 }
 
 TClipBytes TQtClipboard::GetData(TClipFormat format) {
@@ -67,6 +71,11 @@ TClipBytes TQtClipboard::GetData(TClipFormat format) {
   if (format == CF_TEXT) {
     if (!data->hasText()) return nullptr;
     return MakeClipBytes(QStringToBytes(data->text()));
+  }
+  if (format == CF_UTF8TEXT) {
+    if (!data->hasText()) return nullptr;
+    const QByteArray utf8 = data->text().toUtf8();
+    return MakeClipBytes(std::string(utf8.constData(), static_cast<size_t>(utf8.size())));
   }
   const QString type = MimeTypeOfFormat(format);
   if (!data->hasFormat(type)) return nullptr;
