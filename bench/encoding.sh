@@ -14,13 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 varnel_install_packages cmake ninja-build g++ libbenchmark-dev hyperfine valgrind
 
 corpus=${VARNEL_CORPUS_DIR:-$root/../shared/corpus}
-build="$root/build-bench"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_BENCH=ON \
-    -DVARNEL_BUILD_TESTS=OFF -DVARNEL_GUI=OFF >/dev/null
-fi
-cmake --build "$build" >/dev/null
-varnel="$build/src/app/varnel"
+. "$root/bench/release_build.sh"
 baseline=${1:-}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

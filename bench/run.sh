@@ -26,13 +26,7 @@ runs=${VARNEL_BENCH_RUNS:-7}
 large_mb=${VARNEL_BENCH_LARGE_MB:-100}
 peer_limit=${VARNEL_BENCH_PEER_LIMIT:-12}
 
-build="$root/build-bench"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_BENCH=ON \
-    -DVARNEL_BUILD_TESTS=OFF -DVARNEL_GUI=OFF >/dev/null
-fi
-cmake --build "$build" >/dev/null
-varnel="$build/src/app/varnel"
+. "$root/bench/release_build.sh"
 
 work="$build/bench-run"
 results="$work/results"
