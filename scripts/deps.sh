@@ -21,4 +21,7 @@ varnel_install_packages() {
 
 VARNEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev
   qt6-base-dev qt6-webengine-dev libqscintilla2-qt6-dev libqt6svg6 libgl-dev breeze-icon-theme)
-VARNEL_TEST_PACKAGES=(libxml2-utils w3c-sgml-lib clang libclang-rt-14-dev xvfb xauth xclip)
+VARNEL_TEST_PACKAGES=(libxml2-utils w3c-sgml-lib clang libclang-rt-14-dev xvfb xauth xclip
+  desktop-file-utils appstream groff-base man-db bash-completion)
+# Building and checking the Debian package (scripts/package.sh).
+VARNEL_PACKAGE_PACKAGES=(dpkg-dev file lintian)

@@ -1,7 +1,10 @@
 #pragma once
 // The window module: everything that needs Qt lives in libvarnel_gui.so, which
 // the program loads only when it needs a window or the desktop clipboard, so an
-// unattended run starts without loading any GUI library.
+// unattended run starts without loading any GUI library. The module uses the
+// program's core library (libvarnel_core.so, loaded once for both), so they
+// share every table and registry; the program sets them up (InitialiseVarnel)
+// before it calls the module.
 
 namespace varnel {
 class TClipboard;

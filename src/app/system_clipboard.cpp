@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/gui_module.h"
+#include "app/install_layout.h"
 #include "platform/in_process_clipboard.h"
 
 namespace varnel {
@@ -62,12 +63,9 @@ bool DisplayReachable() {
 
 void* FindGuiFunction(const char* name) {
   static void* const module = [] {
-    char program[4096];
-    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
-    if (length <= 0) return static_cast<void*>(nullptr);
-    std::string path(program, static_cast<size_t>(length));
-    path.erase(path.rfind('/') + 1);
-    return dlopen((path + kGuiModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string folder = PrivateLibraryFolder();
+    if (folder.empty()) return static_cast<void*>(nullptr);
+    return dlopen((folder + "/" + kGuiModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL);
   }();
   return module ? dlsym(module, name) : nullptr;
 }

@@ -15,8 +15,8 @@ bool DisplayReachable();
 using TClipboardHandle = std::unique_ptr<TClipboard, void (*)(TClipboard*)>;
 TClipboardHandle MakeUnattendedClipboard();
 
-// A function of the window module (libvarnel_gui.so beside the program), loaded
-// on first use; null when the module or the function is missing.
+// A function of the window module (libvarnel_gui.so in the private library
+// folder), loaded on first use; null when the module or the function is missing.
 void* FindGuiFunction(const char* name);
 
 }  // namespace varnel

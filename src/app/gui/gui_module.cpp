@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "app/gui/qt_clipboard.h"
-#include "app/startup.h"
 
 #define VARNEL_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -20,7 +19,6 @@ char* g_argv[] = {g_programName, nullptr};
 }  // namespace
 
 VARNEL_EXPORT varnel::TClipboard* varnel_open_system_clipboard() {
-  varnel::InitialiseVarnel();  // the module's own tables
   if (!QCoreApplication::instance()) {
     g_clipboardApplication = std::make_unique<QGuiApplication>(g_argc, g_argv);
   }

@@ -21,6 +21,7 @@
 
 #include "app/convert.h"
 #include "app/gui/code_editor.h"
+#include "app/install_layout.h"
 #include "export/html_exporter.h"
 #include "platform/errors.h"
 #include "scan/html_scanner.h"
@@ -90,7 +91,7 @@ void SelectIconTheme() {
 }
 
 QUrl TForm1::UserGuideUrl() {
-  return QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kUserGuideFile)));
+  return QUrl::fromLocalFile(QDir(QFile::decodeName(DocumentationFolder().c_str())).filePath(QLatin1String(kUserGuideFile)));
 }
 
 TForm1::TForm1(TClipboard& clipboard, TWindowServices services, QWidget* parent)

@@ -26,7 +26,7 @@ class THTMLScanner;
 
 // The page that lists further converters.
 inline constexpr const char* kMoreConvertersUrl = "https://varnel.example/converters";
-// The user guide, a file beside the program.
+// The user guide, a file in the documentation folder (app/install_layout.h).
 inline constexpr const char* kUserGuideFile = "user-guide.html";
 
 // What the window asks of the desktop. Each one left empty gets the desktop's

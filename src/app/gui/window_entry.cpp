@@ -3,17 +3,16 @@
 #include <QApplication>
 #include <type_traits>
 
+#include "app/gui/app_icon.h"
 #include "app/gui/code_editor.h"
 #include "app/gui/main_window.h"
 #include "app/gui/preview_window.h"
 #include "app/gui/qt_clipboard.h"
 #include "app/gui_module.h"
-#include "app/startup.h"
 
 #define VARNEL_EXPORT extern "C" __attribute__((visibility("default")))
 
 VARNEL_EXPORT int varnel_run_window(int argc, char** argv) {
-  varnel::InitialiseVarnel();  // the module's own tables
   // Any argument that did not start a conversion (blanks only) ends the
   // program at once, before a window shows.
   if (argc > 1) return 0;
@@ -22,6 +21,7 @@ VARNEL_EXPORT int varnel_run_window(int argc, char** argv) {
   int qtArgc = argc;
   QApplication application(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("Varnel"));
+  varnel::SetApplicationIdentity();
   varnel::SelectIconTheme();
 
   varnel::TQtClipboard clipboard;

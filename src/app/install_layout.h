@@ -1,0 +1,16 @@
+#pragma once
+// Where Varnel's own files are: found from the running program's folder, so an
+// installation works from any prefix without help from the environment. The
+// build tree stages them in the same places around the program.
+
+#include <string>
+
+namespace varnel {
+
+// The folder of the window module and the core library (lib/varnel/ beside
+// the program's bin/); empty when the program's own path cannot be read.
+std::string PrivateLibraryFolder();
+// The folder of the user guide (share/doc/varnel/).
+std::string DocumentationFolder();
+
+}  // namespace varnel

@@ -1,0 +1,39 @@
+// The window shows the icon an installation puts into the icon theme, and the
+// desktop learns which entry the window belongs to.
+
+#include <QApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QTest>
+
+#include "app/gui/app_icon.h"
+
+namespace varnel {
+
+class AppIconTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void theWindowShowsTheInstalledIcon() {
+    SetApplicationIdentity();
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(VARNEL_APP_ID));
+
+    const QImage installed = QIcon(QStringLiteral(VARNEL_APP_ICON)).pixmap(64).toImage();
+    QVERIFY2(!installed.isNull(), "the installed icon does not render");
+    QMainWindow window;
+    for (const int size : {16, 64, 256}) {
+      const QImage shown = window.windowIcon().pixmap(size).toImage();
+      QCOMPARE(shown.size(), QSize(size, size));
+      if (size == 64) QCOMPARE(shown, installed);
+      // A picture, not a blank square: the sheet's corner is opaque, the
+      // square's top-left corner is not.
+      QCOMPARE(qAlpha(shown.pixel(0, 0)), 0);
+      QVERIFY(qAlpha(shown.pixel(size / 2, size / 2)) > 0);
+    }
+  }
+};
+
+}  // namespace varnel
+
+QTEST_MAIN(varnel::AppIconTest)
+#include "app_icon_test.moc"

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# `cmake --install` into a temporary prefix, which is then moved elsewhere: the
+# installed program must find its core library, its window module and its guide
+# relative to itself, and an unattended run must load no GUI library.
+#   install_test.sh BUILD_DIR APP_ID BINDIR LIBDIR DOCDIR REVIEWED_SAMPLE_PAGE
+# (BINDIR, LIBDIR and DOCDIR relative to the prefix, as CMake installs them.)
+set -uo pipefail
+build=$1 id=$2 bindir=$3 libdir=$4 docdir=$5 reviewed=$6
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() {
+  echo "FAIL: $*" >&2
+  status=1
+}
+
+if ! cmake --install "$build" --prefix "$work/first" >"$work/install.log" 2>&1; then
+  cat "$work/install.log" >&2
+  fail "cmake --install failed"
+  exit 1
+fi
+# Anything that remembered the first prefix would break here.
+mv "$work/first" "$work/moved prefix"
+prefix=$(realpath "$work/moved prefix")
+
+for file in "$bindir/varnel" "$libdir/libvarnel_core.so" "$libdir/libvarnel_gui.so" \
+  "$docdir/user-guide.html" "$docdir/examples/sample.txt" "$docdir/copyright" "$docdir/changelog.gz" \
+  share/man/man1/varnel.1.gz share/bash-completion/completions/varnel \
+  "share/applications/$id.desktop" "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml"; do
+  [ -f "$prefix/$file" ] || fail "the installation lacks $file"
+done
+[ -x "$prefix/$bindir/varnel" ] || fail "$bindir/varnel is not executable"
+[ "$(cd "$prefix" && find . -type f | wc -l)" -eq 12 ] ||
+  fail "the installation holds other files than these:" "$(cd "$prefix" && find . -type f)"
+
+runpath=$(readelf -d "$prefix/$bindir/varnel" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+[[ $runpath == '$ORIGIN/'* ]] || fail "the program's library path is '$runpath', not relative to it"
+
+desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
+xmllint --noout "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "the icon is no well-formed SVG"
+
+program="$prefix/$bindir/varnel"
+unset LD_LIBRARY_PATH
+# The installed program's libraries, and what one run loads (the dynamic
+# loader's own report, in a file apart from the program's output).
+loaded() {
+  rm -f "$work"/ld.*
+  LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" "$@"
+  local code=$?
+  cat "$work"/ld.* >"$work/loaded"
+  return $code
+}
+
+[ "$("$program" --version)" = "Varnel 2.0" ] || fail "the installed program does not give its version"
+ldd "$program" | grep -q "libvarnel_core.so => $prefix/$libdir/libvarnel_core.so" ||
+  fail "the installed program does not take its core library from $libdir: $(ldd "$program" | grep varnel)"
+
+# Unattended, without a display: the page, and no GUI library at all.
+if ! loaded env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$prefix/$docdir/examples/sample.txt" "$work/sample.html"; then
+  fail "the installed program failed to convert the sample"
+fi
+cmp -s "$work/sample.html" "$reviewed" || fail "the installed program's page of the sample differs from $reviewed"
+if grep -E 'file=[^ ]*(libQt|libvarnel_gui)' "$work/loaded"; then
+  fail "an unattended run loaded a GUI library"
+fi
+
+# With a display the desktop clipboard is used: the module must come from the
+# private folder of this installation.
+if ! loaded env ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0 \
+  xvfb-run -a "$program" "$prefix/$docdir/examples/sample.txt" "$work/sample-x11.html"; then
+  fail "the installed program failed to convert the sample with a display"
+fi
+grep -q "file=$prefix/$libdir/libvarnel_gui.so " "$work/loaded" ||
+  fail "with a display, the installed program did not load $libdir/libvarnel_gui.so"
+
+[ $status -eq 0 ] && echo "Installed, moved and run from: $prefix"
+exit $status

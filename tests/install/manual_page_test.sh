@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The manual page lists exactly the options that `varnel --help` lists, names the
+# same version, and renders without warnings. Whoever adds an option to --help
+# adds it to docs/varnel.1 too, or this fails naming it.
+#   manual_page_test.sh PROGRAM MANUAL_PAGE
+set -euo pipefail
+program=$1
+page=$2
+status=0
+
+# The option words of option synopses, one per line: "-d, --output-dir DIR" and
+# "--title=TEXT" give -d, --output-dir and --title; "-" and "--" stand for themselves.
+option_words() {
+  tr ' ,' '\n\n' | grep -E '^--?([A-Za-z0-9]|$)' | sed -E 's/[=[].*$//' | sort -u
+}
+
+# --help: the lines that begin (after blanks) with a dash; the synopsis ends at
+# the first run of two blanks, where the explanation begins.
+help_options=$("$program" --help | grep -E '^[[:space:]]+-' |
+  sed -E 's/^[[:space:]]+//; s/[[:space:]]{2,}.*$//' | option_words)
+
+# The page: the tag line after each .TP of the OPTIONS section, without the font
+# macros, font changes and quotes, with \- as a dash.
+page_options=$(awk '/^\.SH/ { options = ($2 == "OPTIONS") }
+                    options && tag { print; tag = 0 }
+                    options && /^\.TP/ { tag = 1 }' "$page" |
+  sed -E 's/^\.[A-Z]+[[:space:]]*//; s/\\f(\([A-Z]{2}|\[[A-Z]*\]|[A-Z])//g; s/\\-/-/g; s/"//g' | option_words)
+
+for required in --help --version; do
+  if ! grep -qx -- "$required" <<<"$help_options"; then
+    echo "FAIL: could not read $required from '$program --help'; has its layout changed?" >&2
+    status=1
+  fi
+done
+missing=$(comm -23 <(echo "$help_options") <(echo "$page_options"))
+extra=$(comm -13 <(echo "$help_options") <(echo "$page_options"))
+if [ -n "$missing" ]; then
+  echo "FAIL: --help lists options the manual page lacks (add them to OPTIONS in $page):" $missing >&2
+  status=1
+fi
+if [ -n "$extra" ]; then
+  echo "FAIL: the manual page lists options --help does not:" $extra >&2
+  status=1
+fi
+
+version=$("$program" --version)
+if ! grep -qE "^\.TH VARNEL 1 [^ ]+ \"$version\"" "$page"; then
+  echo "FAIL: the manual page's .TH line does not name '$version'" >&2
+  status=1
+fi
+
+warnings=$(groff -man -ww -z "$page" 2>&1)
+warnings+=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+if [ -n "$warnings" ]; then
+  echo "FAIL: the manual page renders with warnings:" >&2
+  echo "$warnings" >&2
+  status=1
+fi
+
+[ $status -eq 0 ] && echo "The manual page lists the options of --help:" $help_options
+exit $status
