@@ -22,12 +22,22 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from the binaries themselves (dpkg-shlibdeps), the core
-# library being our own, found in the private folder; the preview shows pages
-# in Courier New, for which fontconfig takes Liberation Mono.
+# library being our own, found in the private folder. What Qt loads at run time
+# is named here: the platform plugins that open windows and the SVG plugins
+# that draw the icons; and the preview shows pages in Courier New, for which
+# fontconfig takes Liberation Mono. The button pictures prefer breeze.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps runs in the staged tree, so the folder is relative to it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "usr/${VARNEL_INSTALL_LIBDIR}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "breeze-icon-theme")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
+# lintian warnings we keep:
+# - maintscript-calls-ldconfig: CPack adds postinst/postrm scripts that run
+#   ldconfig for any library below /usr/lib, our private folder included. They
+#   are harmless (ldconfig does not search the private folder) and CPack has no
+#   switch for them.
+# - national-encoding on examples/sample.txt: the sample is Windows-1252 on
+#   purpose, the code page Varnel reads text in.
 include(CPack)

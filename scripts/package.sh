@@ -21,7 +21,7 @@ package=$(ls "$build"/varnel_*.deb)
 
 # lintian: errors fail the build; warnings are shown (the README lists the
 # ones we keep and why).
-report=$(lintian --no-tag-display-limit "$package" 2>&1 || true)
+report=$(lintian --tag-display-limit 0 "$package" 2>&1 || true)
 [ -n "$report" ] && echo "$report" >&2
 if grep -q '^E:' <<<"$report"; then
   echo "package.sh: lintian reports errors for $package" >&2

@@ -55,8 +55,9 @@ loaded() {
 }
 
 [ "$("$program" --version)" = "Varnel 2.0" ] || fail "the installed program does not give its version"
-ldd "$program" | grep -q "libvarnel_core.so => $prefix/$libdir/libvarnel_core.so" ||
-  fail "the installed program does not take its core library from $libdir: $(ldd "$program" | grep varnel)"
+core=$(ldd "$program" | sed -n 's/^[[:space:]]*libvarnel_core.so => \(.*\) (0x.*/\1/p')
+[ "$core" -ef "$prefix/$libdir/libvarnel_core.so" ] ||
+  fail "the installed program takes its core library from '$core', not from $libdir"
 
 # Unattended, without a display: the page, and no GUI library at all.
 if ! loaded env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$prefix/$docdir/examples/sample.txt" "$work/sample.html"; then
