@@ -1,10 +1,12 @@
-// The program and its window module share one core library, so a clipboard
-// format is the same format on both sides of the module's entry points. This
-// test is built like the program (the core library, no Qt), sits beside it and
-// loads the real module the way the program does.
+// The window module as the program sees it: found where the program looks, and
+// sharing the program's core library, so that a clipboard format is the same
+// format on both sides of the module's entry points. This test is built like
+// the program (the core library, no Qt), sits beside it and loads the real
+// module the way the program does.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/gui_module.h"
@@ -17,7 +19,14 @@
 namespace varnel {
 namespace {
 
-TEST(OneCore, TheModuleKnowsEveryFormatTheProgramRegisters) {
+// The build tree stages both where an installation puts them, relative to the program.
+TEST(Module, ItAndTheGuideAreWhereTheProgramLooks) {
+  EXPECT_TRUE(std::filesystem::is_regular_file(PrivateLibraryFolder() + "/" + kGuiModuleFile)) << PrivateLibraryFolder();
+  EXPECT_TRUE(std::filesystem::is_regular_file(PrivateLibraryFolder() + "/libvarnel_core.so")) << PrivateLibraryFolder();
+  EXPECT_TRUE(std::filesystem::is_regular_file(DocumentationFolder() + "/user-guide.html")) << DocumentationFolder();
+}
+
+TEST(Module, KnowsEveryClipboardFormatTheProgramRegisters) {
   InitialiseVarnel();
   // Names the module never registers itself. Were its core a copy of its own,
   // it would know neither, and both would land in the one unnamed format.
