@@ -10,8 +10,7 @@ if [ ! -f "$helpers" ]; then
   exit 1
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/test_lib.sh"
 mkdir -p "$work/bin" "$work/pages"
 ln -s "$(realpath "$program")" "$work/bin/varnel"
 touch "$work/notes.txt" "$work/notes.html"
@@ -33,13 +32,11 @@ complete_line() {
   )
 }
 
-status=0
 expect() {
   local line=$1 expected=$2 got
   got=$(complete_line "$line")
   if [ "$got" != "$expected" ]; then
-    echo "FAIL: '$line<TAB>' offers [$(echo $got)], expected [$(echo $expected)]" >&2
-    status=1
+    fail "'$line<TAB>' offers [$(echo $got)], expected [$(echo $expected)]"
   fi
 }
 
@@ -54,8 +51,7 @@ offered=$(complete_line "varnel -")
 options=$("$program" --help | grep -oE '(^|[ ,])--[A-Za-z0-9][-A-Za-z0-9]*' | tr -d ' ,' | sort -u)
 for option in $options; do
   if ! grep -qE -- "^$option=?\$" <<<"$offered"; then
-    echo "FAIL: 'varnel -<TAB>' does not offer $option" >&2
-    status=1
+    fail "'varnel -<TAB>' does not offer $option"
   fi
 done
 [ $status -eq 0 ] && echo "The completion offers:" $options

@@ -7,13 +7,7 @@
 set -uo pipefail
 build=$1 id=$2 bindir=$3 libdir=$4 docdir=$5 reviewed=$6
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() {
-  echo "FAIL: $*" >&2
-  status=1
-}
+. "$(dirname "$0")/test_lib.sh"
 
 if ! cmake --install "$build" --prefix "$work/first" >"$work/install.log" 2>&1; then
   cat "$work/install.log" >&2

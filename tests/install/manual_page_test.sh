@@ -6,7 +6,7 @@
 set -euo pipefail
 program=$1
 page=$2
-status=0
+. "$(dirname "$0")/test_lib.sh"
 
 # The option words of option synopses, one per line: "-d, --output-dir DIR" and
 # "--title=TEXT" give -d, --output-dir and --title; "-" and "--" stand for themselves.
@@ -17,7 +17,7 @@ option_words() {
 # --help: the lines that begin (after blanks) with a dash; the synopsis ends at
 # the first run of two blanks, where the explanation begins.
 help_options=$("$program" --help | grep -E '^[[:space:]]+-' |
-  sed -E 's/^[[:space:]]+//; s/[[:space:]]{2,}.*$//' | option_words)
+  sed -E 's/^[[:space:]]+//; s/[[:space:]]{2,}.*$//' | option_words || true)
 
 # The page: the tag line after each .TP of the OPTIONS section, without the font
 # macros, font changes and quotes, with \- as a dash.
@@ -28,33 +28,27 @@ page_options=$(awk '/^\.SH/ { options = ($2 == "OPTIONS") }
 
 for required in --help --version; do
   if ! grep -qx -- "$required" <<<"$help_options"; then
-    echo "FAIL: could not read $required from '$program --help'; has its layout changed?" >&2
-    status=1
+    fail "could not read $required from '$program --help'; has its layout changed?"
   fi
 done
 missing=$(comm -23 <(echo "$help_options") <(echo "$page_options"))
 extra=$(comm -13 <(echo "$help_options") <(echo "$page_options"))
 if [ -n "$missing" ]; then
-  echo "FAIL: --help lists options the manual page lacks (add them to OPTIONS in $page):" $missing >&2
-  status=1
+  fail "--help lists options the manual page lacks (add them to OPTIONS in $page):" $missing
 fi
 if [ -n "$extra" ]; then
-  echo "FAIL: the manual page lists options --help does not:" $extra >&2
-  status=1
+  fail "the manual page lists options --help does not:" $extra
 fi
 
 version=$("$program" --version)
 if ! grep -qE "^\.TH VARNEL 1 [^ ]+ \"$version\"" "$page"; then
-  echo "FAIL: the manual page's .TH line does not name '$version'" >&2
-  status=1
+  fail "the manual page's .TH line does not name '$version'"
 fi
 
-warnings=$(groff -man -ww -z "$page" 2>&1)
-warnings+=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff cannot render the manual page"
+warnings+=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) || fail "man cannot render the manual page"
 if [ -n "$warnings" ]; then
-  echo "FAIL: the manual page renders with warnings:" >&2
-  echo "$warnings" >&2
-  status=1
+  fail "the manual page renders with warnings:" "$warnings"
 fi
 
 [ $status -eq 0 ] && echo "The manual page lists the options of --help:" $help_options

@@ -21,13 +21,7 @@ if dpkg-query -W -f='${Status}' varnel 2>/dev/null | grep -q 'install ok install
   exit 1
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() {
-  echo "FAIL: $*" >&2
-  status=1
-}
+. "$(dirname "$0")/test_lib.sh"
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300)
 
 # The package's own files and folders (not shared ones such as /usr/share/man).
