@@ -42,6 +42,14 @@ if env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/varnel "$sample" "$work/sample.htm
 else
   fail "/usr/bin/varnel $sample failed"
 fi
+# With a display the page also goes to the desktop clipboard, through the
+# window module, which must come from the package's private folder.
+if LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" xvfb-run -a /usr/bin/varnel "$sample" "$work/sample-x11.html"; then
+  grep -qs "file=/usr/lib/varnel/libvarnel_gui.so " "$work"/ld.* ||
+    fail "with a display, /usr/bin/varnel did not load /usr/lib/varnel/libvarnel_gui.so"
+else
+  fail "/usr/bin/varnel $sample failed with a display"
+fi
 [ -f /usr/share/applications/example.varnel.Varnel.desktop ] || fail "no desktop entry in /usr/share/applications"
 [ -f /usr/share/icons/hicolor/scalable/apps/example.varnel.Varnel.svg ] || fail "no icon in the hicolor theme"
 manual=$(man -w varnel 2>/dev/null)
