@@ -14,8 +14,10 @@ if [ ! -f "$build/build.ninja" ]; then
     -DVARNEL_BUILD_TESTS=OFF -DVARNEL_GUI=OFF >/dev/null
 fi
 cmake --build "$build" --target varnel varnel_batch
+# The core is a shared library, staged where an installation keeps it.
+core="$build/src/lib/varnel"
 c++ -std=c++20 -O2 -I"$root/src" "$root/bench/soak_loop.cpp" \
-  "$build/src/app/libvarnel_batch.a" "$build/src/libvarnel_core.a" -ldl -o "$build/varnel_soak"
+  "$build/src/app/libvarnel_batch.a" "$core/libvarnel_core.so" -Wl,-rpath,"$core" -ldl -o "$build/varnel_soak"
 varnel="$build/src/app/varnel"
 soak="$build/varnel_soak"
 
