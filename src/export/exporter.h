@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/line_source.h"
+#include "text/line_source.h"
 #include "platform/clipboard.h"
 #include "platform/colors.h"
 #include "scan/scanner_base.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/line_source.h"
+#include "text/line_source.h"
 #include "platform/clipboard.h"
 
 namespace varnel {

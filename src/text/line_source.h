@@ -1,5 +1,5 @@
 #pragma once
-// A list of text lines, as the exporter reads it.
+// A list of text lines, as a reader of them (the export engine) sees it.
 
 #include <string_view>
 
