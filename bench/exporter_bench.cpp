@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench_corpus.h"
+#include "export/fixed_runs.h"
 #include "export/html_exporter.h"
 #include "scan/html_scanner.h"
 #include "text/line_store.h"
@@ -41,7 +42,7 @@ void ExportAllLines(benchmark::State& state, const char* file, bool keepPages) {
   varnel::TExporterHTML writer;
   writer.SetTitle("Source file exported to clipboard (as text)");
   writer.SetAsPlainText(true);
-  writer.SetHighlighter(&scanner);
+  writer.SetTypedHighlighter(scanner);
   std::int64_t textBytes = 0;
   for (int i = 0; i < lines.LineCount(); ++i) textBytes += static_cast<std::int64_t>(lines.LineAt(i).size());
   varnel::TClipBytes kept;

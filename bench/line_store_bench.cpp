@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench_corpus.h"
+#include "export/fixed_runs.h"
 #include "export/html_exporter.h"
 #include "scan/html_scanner.h"
 #include "text/line_store.h"
@@ -58,7 +59,7 @@ void SaveFile(benchmark::State& state, const char* file, bool page) {
     varnel::THTMLScanner scanner;
     varnel::TExporterHTML writer;
     writer.SetAsPlainText(true);
-    writer.SetHighlighter(&scanner);
+    writer.SetTypedHighlighter(scanner);
     writer.ExportAllLines(&source);
     const auto block = writer.SharedOutput();
     pageLines.AssignText(block, block->size());

@@ -1,5 +1,6 @@
 #include "app/convert.h"
 
+#include "export/fixed_runs.h"
 #include "platform/errors.h"
 
 namespace varnel {
@@ -11,7 +12,7 @@ void Convert(const TConvertParts& parts) {
   parts.output.ClearEditor();
   parts.exporter.SetTitle(kConvertTitle);
   parts.exporter.SetAsPlainText(true);
-  parts.exporter.SetHighlighter(&parts.scanner);
+  parts.exporter.SetTypedHighlighter(parts.scanner);
   try {
     parts.exporter.ExportAllLines(&parts.source.Lines());
   } catch (const EAbort&) {

@@ -5,7 +5,7 @@
 
 #include "export/html_exporter.h"
 #include "platform/clipboard.h"
-#include "scan/scanner_base.h"
+#include "scan/html_scanner.h"
 #include "text/editor_model.h"
 
 namespace varnel {
@@ -17,7 +17,7 @@ struct TConvertParts {
   TEditorModel& source;
   TEditorModel& output;
   TExporterHTML& exporter;
-  TCustomScanner& scanner;  // the output editor's scanner
+  THTMLScanner& scanner;  // the output editor's scanner
   TClipboard& clipboard;
   // Shows or hides the Preview button; may be empty.
   std::function<void(bool)> showPreview;

@@ -4,7 +4,6 @@
 // groups tokens of equal look into runs and writes everything into one output
 // buffer. A derived writer decides the output's form through the hooks below.
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -17,6 +16,9 @@
 #include "scan/scanner_base.h"
 
 namespace varnel {
+namespace fixed_runs {
+struct TEntityTable;
+}
 
 // A (column, line) pair, both counted from 1; the column of a stop point is exclusive.
 struct TPoint {
@@ -27,7 +29,7 @@ struct TPoint {
 class TCustomExporter {
  public:
   TCustomExporter();
-  virtual ~TCustomExporter() = default;
+  virtual ~TCustomExporter();
   // Owns its buffer and is referred to by its window; copying makes no sense.
   TCustomExporter(const TCustomExporter&) = delete;
   TCustomExporter& operator=(const TCustomExporter&) = delete;
@@ -61,6 +63,11 @@ class TCustomExporter {
 
   TCustomScanner* Highlighter() const { return highlighter_; }
   virtual void SetHighlighter(TCustomScanner* scanner);
+  // The same, for a scanner whose own type is known to the caller: the export
+  // then calls it directly rather than through TCustomScanner for every token.
+  // Defined in export/fixed_runs.h, which the caller includes.
+  template <class Scanner>
+  void SetTypedHighlighter(Scanner& scanner);
 
   TColor Color() const { return color_; }
   void SetColor(TColor value) { color_ = value; }
@@ -154,7 +161,12 @@ class TCustomExporter {
   struct TExportRange;
   template <class Scanner>
   void WriteFixedRuns(Scanner& scanner, const TFixedMarkup& markup, const TExportRange& range);
+  // WriteFixedRuns with the highlighter read as a Scanner.
+  template <class Scanner>
+  void WriteTypedRuns(const TFixedMarkup& markup, const TExportRange& range);
   void WriteThroughHooks(const TExportRange& range);
+  using TFixedRunWriter = void (TCustomExporter::*)(const TFixedMarkup&, const TExportRange&);
+  TFixedRunWriter fixedRuns_;
 
   std::shared_ptr<std::string> buffer_;
   size_t used_ = 0;       // bytes of the buffer written
@@ -169,15 +181,9 @@ class TCustomExporter {
   TColor runBackground_ = clWindow;
   TColor runForeground_ = clWindowText;
   TFontStyles runStyle_ = 0;
-  std::array<std::string_view, 256> entityTable_{};
-  std::array<bool, 256> hasEntity_{};
-  // The replacement texts again, padded, so that one is copied with one store.
-  static constexpr size_t kPackedEntity = 16;
-  std::array<std::array<char, kPackedEntity>, 256> packedEntity_{};
-  size_t longestEntity_ = 1;
+  std::unique_ptr<fixed_runs::TEntityTable> entities_;
   std::string title_ = "Untitled";
   bool useBackground_ = false;
-  std::string scratch_;  // the current token, made safe; reused for every token
   TTokenAttributes* takenAttribute_ = nullptr;
 };
 

@@ -64,37 +64,34 @@ constexpr TCharRefIndex BuildCharRefIndex() {
 
 constexpr TCharRefIndex CharRefIndex = BuildCharRefIndex();
 
-// The token procedure that each byte starts, outside comments, text and quoted values.
+// What a byte starts in the tag states: the line's end, white space, a line
+// break, one of the symbols, or something that depends on the state.
 enum class TByteClass : std::uint8_t {
   LineEnd,         // NUL
   Space,           // other control characters and the blank
   LineFeed,        // LF
   CarriageReturn,  // CR
-  Quote,           // double quote, apostrophe
-  Ampersand,       // &
   TagOpen,         // <
   Equals,          // =
   TagClose,        // >
-  Word,            // everything else
+  Other,           // everything else: quotes, "&", words
 };
 
 constexpr auto N = TByteClass::LineEnd;
 constexpr auto S = TByteClass::Space;
 constexpr auto L = TByteClass::LineFeed;
 constexpr auto R = TByteClass::CarriageReturn;
-constexpr auto Q = TByteClass::Quote;
-constexpr auto A = TByteClass::Ampersand;
 constexpr auto O = TByteClass::TagOpen;
 constexpr auto E = TByteClass::Equals;
 constexpr auto C = TByteClass::TagClose;
-constexpr auto W = TByteClass::Word;
+constexpr auto W = TByteClass::Other;
 
 constexpr TByteClass ByteClass[256] = {
     N, S, S, S, S, S, S, S, S, S, L, S, S, R, S, S,  // 00-0F
     S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S,  // 10-1F
-    S, W, Q, W, W, W, A, Q, W, W, W, W, W, W, W, W,  // 20-2F   ! " # $ % & ' ( ) * + , - . /
+    S, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W,  // 20-2F
     W, W, W, W, W, W, W, W, W, W, W, W, O, E, C, W,  // 30-3F  0-9 : ; < = > ?
-    W, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W,  // 40-4F
+    W, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W,  // 400-40F
     W, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W,  // 50-5F
     W, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W,  // 60-6F
     W, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W,  // 70-7F
@@ -162,6 +159,23 @@ constexpr bool StartsWith(std::string_view text, std::string_view name) {
 
 constexpr bool EndsLinePart(unsigned char c) { return c == 0 || c == '\n' || c == '\r'; }
 
+constexpr bool IsControl(unsigned char c) { return c < 32; }
+
+constexpr bool IsQuote(unsigned char c) { return c == '"' || c == '\''; }
+
+// A word inside a tag ends at white space, a double quote, "=" or ">"; an
+// unquoted value only at white space or ">".
+constexpr bool EndsIdentifier(unsigned char c) { return c <= 32 || c == '"' || c == '=' || c == '>'; }
+
+constexpr bool EndsUnquotedValue(unsigned char c) { return c <= 32 || c == '>'; }
+
+// The first position at or after `pos` whose byte `ends` accepts, or the size.
+template <class Predicate>
+std::size_t SkipUntil(std::string_view line, std::size_t pos, Predicate ends) {
+  while (pos < line.size() && !ends(static_cast<unsigned char>(line[pos]))) ++pos;
+  return pos;
+}
+
 constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 constexpr bool IsHexDigit(unsigned char c) {
@@ -210,42 +224,110 @@ void THTMLScanner::StartLine(std::string_view line, int lineNumber) {
   NextToken();
 }
 
+// One place per range state. Each reads the token at pos_: sets tokenKind_,
+// moves pos_ past the token and may change range_.
 void THTMLScanner::NextToken() {
   tokenPos_ = pos_;
+  const unsigned char c = At(pos_);
   switch (range_) {
-    case THtmlRange::InComment:
-      ScanComment();
-      break;
-    case THtmlRange::InText:
-      ScanText();
-      break;
-    case THtmlRange::InSingleQuoted:
-    case THtmlRange::InDoubleQuoted:
-      if (EndsLinePart(At(pos_))) {
-        Dispatch(At(pos_));
-      } else {
-        ScanQuoted();
-      }
-      break;
-    default:  // the tag states, AtCharRef, and codes never produced
-      Dispatch(At(pos_));
-      break;
+    case THtmlRange::InText: ScanInText(c); break;
+    case THtmlRange::InComment: ScanInComment(c); break;
+    case THtmlRange::InSingleQuoted: ScanInQuoted(c, '\''); break;
+    case THtmlRange::InDoubleQuoted: ScanInQuoted(c, '"'); break;
+    case THtmlRange::TagNameNext: ScanTagNameNext(c); break;
+    case THtmlRange::ValueNext: ScanValueNext(c); break;
+    case THtmlRange::AtCharRef: ScanAtCharRef(c); break;
+    default: ScanInTag(c); break;  // InTag, and the codes never produced
   }
 }
 
-void THTMLScanner::Dispatch(unsigned char c) {
-  switch (ByteClass[c]) {
-    case TByteClass::LineEnd: ScanLineEnd(); break;
-    case TByteClass::Space: ScanSpace(); break;
-    case TByteClass::LineFeed: ScanLineFeed(); break;
-    case TByteClass::CarriageReturn: ScanCarriageReturn(); break;
-    case TByteClass::Quote: ScanQuoted(); break;
-    case TByteClass::Ampersand: ScanAmpersand(); break;
-    case TByteClass::TagOpen: ScanTagOpen(); break;
-    case TByteClass::Equals: ScanEquals(); break;
-    case TByteClass::TagClose: ScanTagClose(); break;
-    case TByteClass::Word: ScanWord(); break;
+// Outside tags: a line break, white space or "<" is a token of its own;
+// anything else starts text.
+void THTMLScanner::ScanInText(unsigned char c) {
+  if (IsControl(c) || c == '<') {
+    ScanSeparator(c);
+  } else {
+    ScanText();
   }
+}
+
+void THTMLScanner::ScanInComment(unsigned char c) {
+  if (EndsLinePart(c)) {
+    ScanSeparator(c);
+  } else {
+    ScanCommentText();
+  }
+}
+
+void THTMLScanner::ScanInQuoted(unsigned char c, unsigned char closing) {
+  if (EndsLinePart(c)) {
+    ScanSeparator(c);
+  } else {
+    ScanQuotedText(closing);
+  }
+}
+
+// After "<": the tag name, possibly empty; a lone "&" goes back to text.
+void THTMLScanner::ScanTagNameNext(unsigned char c) {
+  if (ScanSeparator(c)) return;
+  if (c == '&') {
+    ++pos_;
+    range_ = THtmlRange::InText;
+    tokenKind_ = THtmlTokenKind::Text;
+    return;
+  }
+  // May be empty ("<?x"): the same byte is then taken up again in InTag.
+  range_ = THtmlRange::InTag;
+  const std::string_view rest = line_.substr(pos_);
+  const std::size_t length = TagNameHash(rest).Length;
+  tokenKind_ = KindOfTagName(rest, length);
+  pos_ += length;
+}
+
+// After "=": a quoted value, or an unquoted one up to white space or ">".
+void THTMLScanner::ScanValueNext(unsigned char c) {
+  if (ScanSeparator(c)) return;
+  if (IsQuote(c)) {
+    range_ = c == '"' ? THtmlRange::InDoubleQuoted : THtmlRange::InSingleQuoted;
+    ++pos_;
+    ScanQuotedText(c);
+    return;
+  }
+  range_ = THtmlRange::InTag;
+  tokenKind_ = THtmlTokenKind::Value;
+  pos_ = SkipUntil(line_, pos_ + 1, EndsUnquotedValue);
+}
+
+// A character reference found by the text before it starts here.
+void THTMLScanner::ScanAtCharRef(unsigned char c) {
+  if (ScanSeparator(c)) return;
+  if (c == '&') {
+    ScanCharRef();
+  } else {
+    ScanIdentifier();
+  }
+}
+
+void THTMLScanner::ScanInTag(unsigned char c) {
+  if (ScanSeparator(c)) return;
+  ScanIdentifier();
+}
+
+// The tokens that mean the same in every state that takes them: the line's
+// end, white space, line breaks and the symbols "<", "=" and ">". False, and
+// nothing read, for any other byte.
+bool THTMLScanner::ScanSeparator(unsigned char c) {
+  switch (ByteClass[c]) {
+    case TByteClass::LineEnd: tokenKind_ = THtmlTokenKind::LineEnd; return true;
+    case TByteClass::Space: ScanSpace(); return true;
+    case TByteClass::LineFeed: ScanLineFeed(); return true;
+    case TByteClass::CarriageReturn: ScanCarriageReturn(); return true;
+    case TByteClass::TagOpen: ScanTagOpen(); return true;
+    case TByteClass::Equals: ScanSymbol(THtmlRange::ValueNext); return true;
+    case TByteClass::TagClose: ScanSymbol(THtmlRange::InText); return true;
+    case TByteClass::Other: break;
+  }
+  return false;
 }
 
 // Moves on by `count` bytes but never past the line's end or onto a NUL: a
@@ -268,14 +350,20 @@ int THTMLScanner::MatchCharRef(std::size_t at) const {
   return -1;
 }
 
-void THTMLScanner::ScanLineEnd() { tokenKind_ = THtmlTokenKind::LineEnd; }
+THTMLScanner::TNumericRef THTMLScanner::ReadNumericRef(std::size_t pos) const {
+  if (At(pos) == 'x' || At(pos) == 'X') {
+    ++pos;
+    while (IsHexDigit(At(pos))) ++pos;
+  } else {
+    while (IsDigit(At(pos))) ++pos;
+  }
+  if (At(pos) == ';') return {pos + 1, true};
+  return {pos, false};
+}
 
 void THTMLScanner::ScanSpace() {
   tokenKind_ = THtmlTokenKind::Space;
-  const std::string_view line = line_;
-  std::size_t pos = pos_ + 1;
-  while (pos < line.size() && ContinuesSpace(static_cast<unsigned char>(line[pos]))) ++pos;
-  pos_ = pos;
+  pos_ = SkipUntil(line_, pos_ + 1, [](unsigned char c) { return !ContinuesSpace(c); });
 }
 
 void THTMLScanner::ScanLineFeed() {
@@ -289,62 +377,26 @@ void THTMLScanner::ScanCarriageReturn() {
   if (At(pos_) == '\n') ++pos_;
 }
 
+// "<", or "<!--" that opens a comment.
 void THTMLScanner::ScanTagOpen() {
-  ++pos_;
-  if (At(pos_) == '!' && At(pos_ + 1) == '-' && At(pos_ + 2) == '-') {
+  if (At(pos_ + 1) == '!' && At(pos_ + 2) == '-' && At(pos_ + 3) == '-') {
     range_ = THtmlRange::InComment;
     tokenKind_ = THtmlTokenKind::Comment;
-    pos_ += 3;
+    pos_ += 4;
   } else {
-    range_ = THtmlRange::TagNameNext;
-    tokenKind_ = THtmlTokenKind::Symbol;
+    ScanSymbol(THtmlRange::TagNameNext);
   }
 }
 
-void THTMLScanner::ScanTagClose() {
-  range_ = THtmlRange::InText;
+void THTMLScanner::ScanSymbol(THtmlRange next) {
+  range_ = next;
   tokenKind_ = THtmlTokenKind::Symbol;
   ++pos_;
 }
 
-void THTMLScanner::ScanEquals() {
-  range_ = THtmlRange::ValueNext;
-  tokenKind_ = THtmlTokenKind::Symbol;
-  ++pos_;
-}
-
-void THTMLScanner::ScanWord() {
-  // The loops work on copies: a store through the line's bytes could alias the
-  // members, which would otherwise be reloaded for every byte.
-  const std::string_view line = line_;
-  std::size_t pos = pos_;
-  switch (range_) {
-    case THtmlRange::TagNameNext: {
-      // May be empty ("<?x"): the same byte is then taken up again in InTag.
-      range_ = THtmlRange::InTag;
-      const std::string_view rest = line.substr(pos);
-      const std::size_t length = TagNameHash(rest).Length;
-      tokenKind_ = KindOfTagName(rest, length);
-      pos += length;
-      break;
-    }
-    case THtmlRange::ValueNext:
-      range_ = THtmlRange::InTag;
-      tokenKind_ = THtmlTokenKind::Value;
-      for (++pos; pos < line.size(); ++pos) {
-        const auto c = static_cast<unsigned char>(line[pos]);
-        if (c <= 32 || c == '>') break;
-      }
-      break;
-    default:
-      tokenKind_ = THtmlTokenKind::Identifier;
-      for (++pos; pos < line.size(); ++pos) {
-        const auto c = static_cast<unsigned char>(line[pos]);
-        if (c <= 32 || c == '"' || c == '=' || c == '>') break;
-      }
-      break;
-  }
-  pos_ = pos;
+void THTMLScanner::ScanIdentifier() {
+  tokenKind_ = THtmlTokenKind::Identifier;
+  pos_ = SkipUntil(line_, pos_ + 1, EndsIdentifier);
 }
 
 THtmlTokenKind THTMLScanner::KindOfTagName(std::string_view text, std::size_t length) {
@@ -360,26 +412,10 @@ THtmlTokenKind THTMLScanner::KindOfTagName(std::string_view text, std::size_t le
   return kind;
 }
 
-void THTMLScanner::ScanQuoted() {
-  unsigned char closing = 0;
-  switch (range_) {
-    case THtmlRange::InSingleQuoted:
-      closing = '\'';
-      break;
-    case THtmlRange::InDoubleQuoted:
-      closing = '"';
-      break;
-    case THtmlRange::ValueNext:
-      closing = At(pos_);
-      range_ = closing == '"' ? THtmlRange::InDoubleQuoted : THtmlRange::InSingleQuoted;
-      ++pos_;
-      break;
-    default:
-      ScanWord();
-      return;
-  }
+// A quoted value from pos_ through its closing quote; without one on this line
+// the value goes on in the next one.
+void THTMLScanner::ScanQuotedText(unsigned char closing) {
   tokenKind_ = THtmlTokenKind::Value;
-  // Without its closing quote on this line the value goes on in the next one.
   const std::string_view line = line_;
   std::size_t pos = pos_;
   while (pos < line.size()) {
@@ -398,47 +434,24 @@ void THTMLScanner::ScanQuoted() {
   pos_ = pos;
 }
 
-void THTMLScanner::ScanAmpersand() {
-  switch (range_) {
-    case THtmlRange::AtCharRef:
-      if (charRefIndex_ >= 0 && charRefIndex_ < static_cast<std::int32_t>(CharRefNameCount)) {
-        tokenKind_ = THtmlTokenKind::EscapeAmpersand;
-        SkipAtMost(RefNames[static_cast<std::size_t>(charRefIndex_)].size());
-      } else {
-        SkipAtMost(2);  // "&#"
-        if (At(pos_) == 'x' || At(pos_) == 'X') {
-          ++pos_;
-          while (IsHexDigit(At(pos_))) ++pos_;
-        } else {
-          while (IsDigit(At(pos_))) ++pos_;
-        }
-        if (At(pos_) == ';') {
-          ++pos_;
-          tokenKind_ = THtmlTokenKind::EscapeAmpersand;
-        } else {
-          tokenKind_ = THtmlTokenKind::Text;
-        }
-      }
-      charRefIndex_ = -1;
-      range_ = THtmlRange::InText;
-      break;
-    case THtmlRange::TagNameNext:
-      ++pos_;
-      range_ = THtmlRange::InText;
-      tokenKind_ = THtmlTokenKind::Text;
-      break;
-    default:
-      ScanWord();
-      break;
+// The reference the text before it found: a named one by its index, else "&#"
+// and digits, which is text when no ";" closes it.
+void THTMLScanner::ScanCharRef() {
+  if (charRefIndex_ >= 0 && charRefIndex_ < static_cast<std::int32_t>(CharRefNameCount)) {
+    tokenKind_ = THtmlTokenKind::EscapeAmpersand;
+    SkipAtMost(RefNames[static_cast<std::size_t>(charRefIndex_)].size());
+  } else {
+    SkipAtMost(2);  // "&#"
+    const TNumericRef ref = ReadNumericRef(pos_);
+    pos_ = ref.end;
+    tokenKind_ = ref.closed ? THtmlTokenKind::EscapeAmpersand : THtmlTokenKind::Text;
   }
+  charRefIndex_ = -1;
+  range_ = THtmlRange::InText;
 }
 
-void THTMLScanner::ScanComment() {
+void THTMLScanner::ScanCommentText() {
   tokenKind_ = THtmlTokenKind::Comment;
-  if (EndsLinePart(At(pos_))) {
-    Dispatch(At(pos_));
-    return;
-  }
   const std::string_view line = line_;
   std::size_t pos = pos_;
   while (pos < line.size()) {
@@ -459,35 +472,22 @@ void THTMLScanner::ScanComment() {
   pos_ = pos;
 }
 
+// Text up to a control character, "<" or a character reference; a reference
+// is left for the next token (AtCharRef), an "&" that starts none stays text.
 void THTMLScanner::ScanText() {
-  unsigned char c = At(pos_);
-  if (c < 32 || c == '<') {
-    Dispatch(c);
-    return;
-  }
   tokenKind_ = THtmlTokenKind::Text;
   const std::string_view line = line_;
   for (;;) {
-    const std::size_t pos = SkipText(line, pos_);
-    pos_ = pos;
-    // The line's end, a control character or "<" ends the text.
-    if (pos == line.size() || line[pos] != '&') return;
+    pos_ = SkipText(line, pos_);
+    if (pos_ == line.size() || line[pos_] != '&') return;
     if (At(pos_ + 1) == '#') {
-      const std::size_t ampersand = pos_;
-      pos_ += 2;
-      if (At(pos_) == 'x' || At(pos_) == 'X') {
-        ++pos_;
-        while (IsHexDigit(At(pos_))) ++pos_;
-      } else {
-        while (IsDigit(At(pos_))) ++pos_;
-      }
-      if (At(pos_) == ';') {
-        // The text ends before "&"; the reference is the next token.
-        pos_ = ampersand;
+      const TNumericRef ref = ReadNumericRef(pos_ + 2);
+      if (ref.closed) {
         charRefIndex_ = -1;
         range_ = THtmlRange::AtCharRef;
+      } else {  // unterminated, "&#" and its digits stay in this text token
+        pos_ = ref.end;
       }
-      // Unterminated, "&#" and its digits stay in this text token.
       return;
     }
     const int index = MatchCharRef(pos_);

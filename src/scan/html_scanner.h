@@ -76,6 +76,8 @@ class THTMLScanner final : public TCustomScanner {
   int TokenStart() const override { return static_cast<int>(tokenPos_); }
   int TokenKind() const override { return static_cast<int>(tokenKind_); }
   THtmlTokenKind Kind() const { return tokenKind_; }
+  // Every kind is below this; a token's attribute follows from its kind alone.
+  static constexpr std::size_t KindCount = static_cast<std::size_t>(THtmlTokenKind::Value) + 1;
   // None for LineEnd.
   TTokenAttributes* TokenAttribute() const override;
   TTokenAttributes* RoleAttribute(int role) const override;
@@ -98,23 +100,36 @@ class THTMLScanner final : public TCustomScanner {
   }
   void SkipAtMost(std::size_t count);
   int MatchCharRef(std::size_t at) const;
+  // The digits of a numeric reference from `pos`, just past "&#": decimal, or
+  // hexadecimal after "x" or "X"; `end` is past the ";" when one closes it.
+  struct TNumericRef {
+    std::size_t end;
+    bool closed;
+  };
+  TNumericRef ReadNumericRef(std::size_t pos) const;
   // The kind of the tag name that is the first `length` bytes of `text`.
   THtmlTokenKind KindOfTagName(std::string_view text, std::size_t length);
 
-  // One token procedure per byte class; each sets tokenKind_, moves pos_ past
-  // the token and may change range_.
-  void Dispatch(unsigned char c);
-  void ScanLineEnd();
+  // The token at pos_ in each range state, given its first byte.
+  void ScanInText(unsigned char c);
+  void ScanInComment(unsigned char c);
+  void ScanInQuoted(unsigned char c, unsigned char closing);
+  void ScanTagNameNext(unsigned char c);
+  void ScanValueNext(unsigned char c);
+  void ScanAtCharRef(unsigned char c);
+  void ScanInTag(unsigned char c);
+  // Tokens the states share; each sets tokenKind_, moves pos_ past the token
+  // and may change range_.
+  bool ScanSeparator(unsigned char c);
   void ScanSpace();
   void ScanLineFeed();
   void ScanCarriageReturn();
   void ScanTagOpen();
-  void ScanTagClose();
-  void ScanEquals();
-  void ScanWord();
-  void ScanQuoted();
-  void ScanAmpersand();
-  void ScanComment();
+  void ScanSymbol(THtmlRange next);
+  void ScanIdentifier();
+  void ScanQuotedText(unsigned char closing);
+  void ScanCharRef();
+  void ScanCommentText();
   void ScanText();
 
   // Index in CharRefNames of the reference the next token is, or -1 for a

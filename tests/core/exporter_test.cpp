@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "export/fixed_runs.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/in_process_clipboard.h"
@@ -38,8 +39,12 @@ class TWordScanner final : public TCustomScanner {
   bool LineDone() const override { return done_; }
   std::string_view TokenView() const override { return line_.substr(start_, end_ - start_); }
   TTokenAttributes* TokenAttribute() const override { return attribute_; }
-  int TokenKind() const override { return 0; }
+  int TokenKind() const override { return static_cast<int>(kind_); }
   int TokenStart() const override { return static_cast<int>(start_); }
+  // For the engine compiled for this type: the attribute follows from the
+  // kind, and "Other" and "Mark" lie outside the count.
+  static constexpr size_t KindCount = 2;
+  size_t Kind() const { return kind_; }
   void ClearRange() override { ++clears; }
   void StartLine(std::string_view line, int) override {
     line_ = line;
@@ -57,12 +62,14 @@ class TWordScanner final : public TCustomScanner {
     if (line_[start_] == '|' && markPending_) {
       markPending_ = false;
       attribute_ = Attr("Mark");
+      kind_ = 3;
       return;  // empty token; the "|" follows
     }
     markPending_ = true;
     const auto kind = [](char c) { return c == ' ' ? 0 : c == '|' ? 1 : 2; };
     const int first = kind(line_[start_]);
     attribute_ = first == 0 ? Attr("Blank") : line_[start_] == '#' ? Attr("Other") : Attr("Word");
+    kind_ = first == 0 ? 0 : line_[start_] == '#' ? 2 : 1;
     ++end_;
     while (first != 1 && end_ < line_.size() && kind(line_[end_]) == first) ++end_;
   }
@@ -76,6 +83,7 @@ class TWordScanner final : public TCustomScanner {
   bool done_ = true;
   bool markPending_ = true;
   TTokenAttributes* attribute_ = nullptr;
+  size_t kind_ = 0;
 };
 
 // Writes every hook call into the output, so one string shows the whole walk.
@@ -351,13 +359,17 @@ TEST(ExporterFixedMarkup, WritesWhatTheHooksWrite) {
     scanner.Attr("Blank")->SetBackground(RGB(1, 2, 3));
     TRunWriter hooks(false);
     TRunWriter fixed(true);
-    for (TRunWriter* writer : {&hooks, &fixed}) {
+    TRunWriter typed(true);  // the fixed way compiled for the scanner's own type
+    typed.SetTypedHighlighter(scanner);
+    for (TRunWriter* writer : {&hooks, &fixed, &typed}) {
       writer->SetHighlighter(&scanner);
       writer->SetUseBackground(useBackground);
       writer->ExportAllLines(&store);
     }
     EXPECT_EQ(fixed.Output(), hooks.Output());
+    EXPECT_EQ(typed.Output(), hooks.Output());
     EXPECT_EQ(fixed.Taken(), hooks.Taken());
+    EXPECT_EQ(typed.Taken(), hooks.Taken());
     EXPECT_NE(hooks.Output().find("&an-entity-longer-than-sixteen-bytes;"), std::string::npos);
   }
 }

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "export/fixed_runs.h"
 #include "platform/clipboard.h"
 #include "platform/code_page.h"
 #include "platform/in_process_clipboard.h"
@@ -90,7 +91,7 @@ struct TPlainWriter {
   TExporterHTML writer;
   TPlainWriter() {
     writer.SetAsPlainText(true);
-    writer.SetHighlighter(scanner.get());
+    writer.SetTypedHighlighter(*scanner);
   }
 };
 
@@ -448,7 +449,8 @@ TEST(ExporterHtml, EntitiesParseBackToTheirBytes) {
 
 // The writer hands the engine its mark-up as fixed texts; with a lead-byte set
 // installed the engine calls the writer's hooks instead. A set whose bytes the
-// text never holds changes nothing else, so both ways must give the same page.
+// text never holds changes nothing else, so both ways must give the same page;
+// so must the fixed way compiled for the scanner base rather than its type.
 TEST(ExporterHtml, FixedMarkupWritesWhatTheHooksWrite) {
   std::vector<std::string> lines = {
       "<!DOCTYPE html><html lang=en><head><title>T &amp; &#x41; &#65 &copy</title>",
@@ -480,6 +482,10 @@ TEST(ExporterHtml, FixedMarkupWritesWhatTheHooksWrite) {
 
   TPlainWriter fixed;
   const std::string fixedPage = Export(fixed.writer, lines);
+  TPlainWriter untyped;
+  untyped.writer.SetHighlighter(nullptr);
+  untyped.writer.SetHighlighter(untyped.scanner.get());
+  EXPECT_EQ(Export(untyped.writer, lines), fixedPage);
   TLeadByteSet unused{};
   unused[0xFF] = true;
   SetLeadBytes(unused);

@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/fixed_runs.h"
 #include "export/html_exporter.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
@@ -343,9 +344,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool useBackground = in.ConsumeBool();
   if (in.ConsumeBool()) {
     exporter.SetUseBackground(useBackground);
-    exporter.SetHighlighter(&scanner);
+    exporter.SetTypedHighlighter(scanner);
   } else {
-    exporter.SetHighlighter(&scanner);
+    exporter.SetTypedHighlighter(scanner);
     exporter.SetUseBackground(useBackground);
   }
   if (in.ConsumeBool()) {
