@@ -1,5 +1,6 @@
 #include "text/editor_model.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,6 +10,9 @@
 
 namespace varnel {
 namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 std::vector<std::string> Lines(const TEditorModel& editor) {
   std::vector<std::string> lines;
@@ -72,12 +76,7 @@ TEST(EditorModel, PrivateFormatIsPreferredAndChecked) {
   for (const std::string& bad : {std::string(), std::string("\x03text")}) {
     PutText(clipboard, EditorBlockFormat(), bad);
     TEditorModel other;
-    try {
-      other.PasteClipboard(clipboard);
-      FAIL() << "no error";
-    } catch (const EEditorError& e) {
-      EXPECT_STREQ(e.what(), "Clipboard paste operation failed.");
-    }
+    EXPECT_THAT([&] { other.PasteClipboard(clipboard); }, ThrowsMessage<EEditorError>(StrEq("Clipboard paste operation failed.")));
   }
 }
 
@@ -156,21 +155,11 @@ TEST(EditorModel, ClipboardFailures) {
 
   clipboard.SetUnreachable(true);
   for (auto operation : {&TEditorModel::CopySelection, &TEditorModel::PasteClipboard}) {
-    try {
-      (editor.*operation)(clipboard);
-      FAIL() << "no error";
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "Cannot open clipboard");
-    }
+    EXPECT_THAT([&] { (editor.*operation)(clipboard); }, ThrowsMessage<Exception>(StrEq("Cannot open clipboard")));
   }
   clipboard.SetUnreachable(false);
   clipboard.SetRefusesData(true);
-  try {
-    editor.CopySelection(clipboard);
-    FAIL() << "no error";
-  } catch (const EEditorError& e) {
-    EXPECT_STREQ(e.what(), "Clipboard copy operation failed");
-  }
+  EXPECT_THAT([&] { editor.CopySelection(clipboard); }, ThrowsMessage<EEditorError>(StrEq("Clipboard copy operation failed")));
   EXPECT_FALSE(clipboard.IsOpen());
 }
 

@@ -1,5 +1,6 @@
 #include "export/exporter.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +16,9 @@
 
 namespace varnel {
 namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 // Splits lines into words and blank runs. A word starting with "#" is "Other";
 // a "|" is preceded by an empty "Mark" token, so empty tokens can be traced.
@@ -267,12 +271,7 @@ TEST_F(ExporterTest, ClipboardTransfer) {
   EXPECT_EQ(*clipboard.GetData(0xC123), std::string(exporter.Output()) + '\0');
 
   clipboard.SetUnreachable(true);
-  try {
-    exporter.PutOnClipboard(clipboard);
-    FAIL() << "no error";
-  } catch (const EOutOfMemory& e) {
-    EXPECT_STREQ(e.what(), "Out of memory");
-  }
+  EXPECT_THAT([&] { exporter.PutOnClipboard(clipboard); }, ThrowsMessage<EOutOfMemory>(StrEq("Out of memory")));
 }
 
 TEST_F(ExporterTest, SettersThatEmptyTheBuffer) {

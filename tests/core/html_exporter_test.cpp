@@ -21,11 +21,14 @@
 #include "platform/code_page.h"
 #include "platform/in_process_clipboard.h"
 #include "scan/html_scanner.h"
+#include "test_files.h"
 
 namespace varnel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::WriteFile;
 
 class TLines final : public TLineSource {
  public:
@@ -95,62 +98,33 @@ struct TPlainWriter {
   }
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+const fs::path kPages = fs::path(VARNEL_TEST_DATA) / "pages";
 
-void WriteFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Compares with tests/core/data/pages/<name>. On a mismatch the actual bytes go
-// to <name>.new for review, and the first differing line is reported.
+// Compares with tests/core/data/pages/<name>; a mismatch is written to <name>.new.
 void ExpectGolden(const std::string& name, std::string_view actual) {
-  const fs::path path = fs::path(VARNEL_TEST_DATA) / "pages" / name;
-  const fs::path fresh = fs::path(path).concat(".new");
-  const bool exists = fs::exists(path);
-  const std::string expected = exists ? ReadFile(path) : std::string();
-  if (exists && expected == actual) {
-    fs::remove(fresh);
-    return;
-  }
-  WriteFile(fresh, actual);
-  if (!exists) {
-    ADD_FAILURE() << path.string() << " is missing; wrote " << fresh.string();
-    return;
-  }
-  std::istringstream want(expected);
-  std::istringstream got{std::string(actual)};
-  std::string wantLine;
-  std::string gotLine;
-  int line = 1;
-  for (;; ++line) {
-    const bool moreWanted = static_cast<bool>(std::getline(want, wantLine));
-    const bool moreGot = static_cast<bool>(std::getline(got, gotLine));
-    if (!moreWanted || !moreGot || wantLine != gotLine) break;
-  }
-  ADD_FAILURE() << path.string() << ":" << line << ": first difference\n  expected: " << wantLine
-                << "\n  actual:   " << gotLine << "\nwrote " << fresh.string();
+  if (const auto difference = testing::GoldenDifference(kPages / name, actual)) ADD_FAILURE() << *difference;
 }
 
+// Every full page starts with the document head in pages/head.html (up to
+// "<body>"), which is checked once per case; each case's file holds what
+// follows it. A case whose point is in the head names the one line it changes.
 TEST(ExporterHtml, GoldenPages) {
   struct Case {
     const char* page;
     std::vector<std::string> lines;
     std::function<void(TPlainWriter&)> setUp;
+    std::string_view headLine = {};  // the line of pages/head.html this case changes
+    std::string_view changedTo = {};
   };
   const Case cases[] = {
       {"one_line.html", {"Plain text, nothing more"}, [](TPlainWriter&) {}},
-      {"one_line_fragment.html", {"Plain text, nothing more"},
-       [](TPlainWriter& w) { w.writer.SetCreateHTMLFragment(true); }},
       {"empty_lines.html", {"", "", ""}, [](TPlainWriter&) {}},
       {"hello_spans.html", {"Hello & <b>x</b>"}, [](TPlainWriter&) {}},
       // Empty tokens whose look differs from the open run leave empty spans.
       {"empty_spans.html", {"<b>&amp;", "<?x>"}, [](TPlainWriter&) {}},
       {"underline_strikeout.html", {"struck"},
-       [](TPlainWriter& w) { w.scanner->TextAttri()->SetStyle(fsUnderline | fsStrikeOut); }},
+       [](TPlainWriter& w) { w.scanner->TextAttri()->SetStyle(fsUnderline | fsStrikeOut); }, ".html1-text { }",
+       ".html1-text { text-decoration: underline; text-decoration: line-through; }"},
       // The white-space background is clNone, so the document colour is clNone
       // too: it prints as #FFFFFF yet differs from a literal white, which splits
       // the line into three spans.
@@ -158,18 +132,35 @@ TEST(ExporterHtml, GoldenPages) {
        [](TPlainWriter& w) {
          w.scanner->TextAttri()->SetBackground(clWhite);
          w.writer.SetUseBackground(true);
-       }},
+       },
+       ".html1-text { }", ".html1-text { background-color: #FFFFFF; }"},
       // Written as given, reserved characters and "%" included; the run goes on
       // across the line end.
       {"odd_title.html", {"first line", "second line"},
-       [](TPlainWriter& w) { w.writer.SetTitle("Fish & Chips <100% %s %d>"); }},
+       [](TPlainWriter& w) { w.writer.SetTitle("Fish & Chips <100% %s %d>"); }, "<title>Untitled</title>",
+       "<title>Fish & Chips <100% %s %d></title>"},
   };
+  const std::string head = ReadFile(kPages / "head.html");
+  ASSERT_TRUE(head.ends_with("<body>\r\n")) << "pages/head.html is missing or cut short";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
     TPlainWriter w;
     c.setUp(w);
-    ExpectGolden(c.page, Export(w.writer, c.lines));
+    std::string expectedHead = head;
+    if (!c.headLine.empty()) {
+      const size_t at = expectedHead.find(std::string(c.headLine) + "\r\n");
+      ASSERT_NE(at, std::string::npos) << c.headLine;
+      expectedHead.replace(at, c.headLine.size(), c.changedTo);
+    }
+    const std::string page = Export(w.writer, c.lines);
+    EXPECT_EQ(page.substr(0, expectedHead.size()), expectedHead);
+    ExpectGolden(c.page, std::string_view(page).substr(std::min(page.size(), expectedHead.size())));
   }
+
+  // A fragment has no head: its file is the whole output.
+  TPlainWriter fragment;
+  fragment.writer.SetCreateHTMLFragment(true);
+  ExpectGolden("one_line_fragment.html", Export(fragment.writer, {"Plain text, nothing more"}));
 }
 
 TEST(ExporterHtml, ByteTable) {
@@ -369,17 +360,9 @@ std::string ParsedCodeText(const fs::path& dir, std::string_view page) {
   return std::system(command.c_str()) == 0 ? ReadFile(text) : std::string("(xmllint failed)");
 }
 
-struct TTempDir {
-  fs::path path = fs::path(testing::TempDir()) / ("varnel_html_exporter_" + std::to_string(getpid()));
-  TTempDir() { fs::create_directories(path); }
-  ~TTempDir() { fs::remove_all(path); }
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-};
-
 TEST(ExporterHtml, PagesAreValidXhtml) {
   if (std::system("command -v xmllint > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not on PATH";
-  const TTempDir dir;
+  const testing::TempDir dir;
 
   std::string everyByte = "\t";
   for (int byte = 0x20; byte < 0x100; ++byte) everyByte += static_cast<char>(byte);
@@ -405,7 +388,7 @@ TEST(ExporterHtml, PagesAreValidXhtml) {
     TPlainWriter w;
     c.setUp(w);
     std::string report;
-    EXPECT_TRUE(ValidatesAsXhtml(dir.path, c.name, Export(w.writer, c.lines), &report)) << report;
+    EXPECT_TRUE(ValidatesAsXhtml(dir.Path(), c.name, Export(w.writer, c.lines), &report)) << report;
   }
 
   // The check can fail: a raw "&" in the title is not well-formed, and code
@@ -413,12 +396,12 @@ TEST(ExporterHtml, PagesAreValidXhtml) {
   TPlainWriter w;
   std::string report;
   w.writer.SetTitle("Fish & Chips");
-  EXPECT_FALSE(ValidatesAsXhtml(dir.path, "raw_ampersand", Export(w.writer, {"x"}), &report));
+  EXPECT_FALSE(ValidatesAsXhtml(dir.Path(), "raw_ampersand", Export(w.writer, {"x"}), &report));
   w.writer.SetTitle("Untitled");
   std::string page = Export(w.writer, {"x"});
   page.erase(page.find("<pre>\r\n"), 7);
   page.erase(page.find("</pre>"), 6);
-  EXPECT_FALSE(ValidatesAsXhtml(dir.path, "code_in_body", page, &report));
+  EXPECT_FALSE(ValidatesAsXhtml(dir.Path(), "code_in_body", page, &report));
   EXPECT_NE(report.find("validity error"), std::string::npos) << report;
 }
 
@@ -426,7 +409,7 @@ TEST(ExporterHtml, PagesAreValidXhtml) {
 // ISO-8859-1 gives it, except the euro and trade mark signs of Windows-1252.
 TEST(ExporterHtml, EntitiesParseBackToTheirBytes) {
   if (std::system("command -v xmllint > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not on PATH";
-  const TTempDir dir;
+  const testing::TempDir dir;
   std::string line = "\t";
   std::string expected = "\t";
   for (int byte = 0x20; byte < 0x100; ++byte) {
@@ -443,7 +426,7 @@ TEST(ExporterHtml, EntitiesParseBackToTheirBytes) {
     }
   }
   TPlainWriter w;
-  const std::string parsed = ParsedCodeText(dir.path, Export(w.writer, {line}));
+  const std::string parsed = ParsedCodeText(dir.Path(), Export(w.writer, {line}));
   EXPECT_EQ(parsed.substr(0, expected.size() + 1), expected + "\n");
 }
 

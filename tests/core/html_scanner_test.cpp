@@ -15,6 +15,7 @@
 
 #include "../tools/token_trace.h"
 #include "scan/tag_names.h"
+#include "test_files.h"
 
 namespace varnel {
 namespace {
@@ -421,11 +422,6 @@ std::filesystem::path CorpusDirectory() {
   return std::filesystem::path(VARNEL_TEST_DATA) / "../../../../shared/corpus";
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST_F(HtmlScanner, CorpusFilesKeepTheInvariants) {
   const std::filesystem::path dir = CorpusDirectory();
   std::vector<std::filesystem::path> files;
@@ -434,11 +430,11 @@ TEST_F(HtmlScanner, CorpusFilesKeepTheInvariants) {
       if (entry.path().extension() != ".md") files.push_back(entry.path());
     }
   }
-  if (files.empty()) GTEST_SKIP() << "no corpus in " << dir;
+  if (files.empty()) GTEST_SKIP() << "no corpus in " << dir.string() << " (set VARNEL_CORPUS_DIR): the corpus invariants were not checked";
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
-    CheckText(trace::SplitLines(ReadFile(file)), static_cast<std::intptr_t>(THtmlRange::InText));
+    CheckText(trace::SplitLines(testing::ReadFile(file)), static_cast<std::intptr_t>(THtmlRange::InText));
     if (HasFatalFailure()) return;
   }
 }
@@ -450,23 +446,11 @@ TEST_F(HtmlScanner, AllKindsFixtureMatchesItsDump) {
   const std::filesystem::path input = data / "all-kinds.html";
   const std::filesystem::path golden = data / "all-kinds.tokens";
   THTMLScanner scanner;
-  const std::string actual = trace::TraceTokens(scanner, trace::SplitLines(ReadFile(input)));
+  const std::string actual = trace::TraceTokens(scanner, trace::SplitLines(testing::ReadFile(input)));
   for (std::string_view kind : trace::KindNames) {
     EXPECT_NE(actual.find(" " + std::string(kind) + " "), std::string::npos) << "fixture lacks " << kind;
   }
-  const std::string expected = ReadFile(golden);
-  if (actual == expected) return;
-
-  const std::filesystem::path fresh = golden.string() + ".new";
-  std::ofstream(fresh, std::ios::binary) << actual;
-  const std::vector<std::string> want = trace::SplitLines(expected);
-  const std::vector<std::string> got = trace::SplitLines(actual);
-  std::size_t line = 0;
-  while (line < want.size() && line < got.size() && want[line] == got[line]) ++line;
-  ADD_FAILURE() << golden.string() << ':' << line + 1 << ": first difference\n"
-                << "  expected: " << (line < want.size() ? want[line] : "<end>") << "\n"
-                << "  actual:   " << (line < got.size() ? got[line] : "<end>") << "\n"
-                << "the actual trace is in " << fresh.string();
+  if (const auto difference = testing::GoldenDifference(golden, actual)) ADD_FAILURE() << *difference;
 }
 
 // Text is passed sixteen bytes at a time where the line is long enough; the

@@ -1,5 +1,6 @@
 #include "text/line_store.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +16,9 @@
 
 namespace varnel {
 namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 using testing::ReadFile;
 using testing::TempDir;
@@ -81,12 +85,7 @@ TEST(LineStore, IndexRules) {
   EXPECT_EQ(Lines(store), (std::vector<std::string>{"", "", "one", ""}));
   EXPECT_EQ(store.LineAt(-1), "");
   EXPECT_EQ(store.LineAt(4), "");
-  try {
-    store.PutLine(5, "x");
-    FAIL() << "no error";
-  } catch (const ELineStore& e) {
-    EXPECT_STREQ(e.what(), "Invalid stringlist index 5");
-  }
+  EXPECT_THAT([&] { store.PutLine(5, "x"); }, ThrowsMessage<ELineStore>(StrEq("Invalid stringlist index 5")));
   EXPECT_THROW(store.InsertEmptyLines(-1, 1), ELineStore);
   store.RemoveAllLines();
   EXPECT_EQ(store.LineCount(), 0);
@@ -110,18 +109,8 @@ TEST(LineStore, LoadFailuresKeepTheContent) {
   TLineStore store;
   store.PutLine(0, "kept");
   const std::string missing = dir.File("missing.txt");
-  try {
-    store.LoadFile(missing);
-    FAIL() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + missing + "\". No such file or directory");
-  }
-  try {
-    store.LoadFile(dir.Path().string());
-    FAIL() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + dir.Path().string() + "\". Is a directory");
-  }
+  EXPECT_THAT([&] { store.LoadFile(missing); }, ThrowsMessage<Exception>(StrEq("Cannot open file \"" + missing + "\". No such file or directory")));
+  EXPECT_THAT([&] { store.LoadFile(dir.Path().string()); }, ThrowsMessage<Exception>(StrEq("Cannot open file \"" + dir.Path().string() + "\". Is a directory")));
   const std::string fifo = dir.File("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_THROW(store.LoadFile(fifo), Exception);  // refused, not waited on
@@ -130,13 +119,9 @@ TEST(LineStore, LoadFailuresKeepTheContent) {
 
 TEST(LineStore, RelativeNamesShowTheAbsolutePath) {
   TLineStore store;
-  try {
-    store.LoadFile("surely-not-here.txt");
-    FAIL() << "no error";
-  } catch (const Exception& e) {
-    const std::string cwd = std::filesystem::current_path().string();
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + cwd + "/surely-not-here.txt\". No such file or directory");
-  }
+  const std::string cwd = std::filesystem::current_path().string();
+  EXPECT_THAT([&] { store.LoadFile("surely-not-here.txt"); },
+              ThrowsMessage<Exception>(StrEq("Cannot open file \"" + cwd + "/surely-not-here.txt\". No such file or directory")));
 }
 
 TEST(LineStore, SaveReplacesSafely) {
@@ -166,19 +151,9 @@ TEST(LineStore, SaveReplacesSafely) {
 
   // A missing folder, or a directory in the way: the message, and nothing left behind.
   const std::string nowhere = dir.File("no/such/folder/page.html");
-  try {
-    store.SaveFile(nowhere);
-    FAIL() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file \"" + nowhere + "\". No such file or directory");
-  }
+  EXPECT_THAT([&] { store.SaveFile(nowhere); }, ThrowsMessage<Exception>(StrEq("Cannot create file \"" + nowhere + "\". No such file or directory")));
   std::filesystem::create_directory(dir.File("folder"));
-  try {
-    store.SaveFile(dir.File("folder"));
-    FAIL() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file \"" + dir.File("folder") + "\". Is a directory");
-  }
+  EXPECT_THAT([&] { store.SaveFile(dir.File("folder")); }, ThrowsMessage<Exception>(StrEq("Cannot create file \"" + dir.File("folder") + "\". Is a directory")));
   size_t entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
     (void)entry;

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -12,6 +13,9 @@
 
 namespace varnel {
 namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 TEST(CodePage, EveryByteSurvivesTheTripThroughCharacters) {
   std::set<char32_t> seen;
@@ -57,12 +61,7 @@ TEST(Clipboard, InProcessClipboardHoldsFormatsUntilEmptied) {
   EXPECT_FALSE(clipboard.HasFormat(CF_TEXT));
   EXPECT_EQ(clipboard.GetData(CF_TEXT), nullptr);
   clipboard.SetUnreachable(true);
-  try {
-    ReplaceClipboard(clipboard, CF_TEXT, MakeClipBytes("three"));
-    FAIL() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Cannot open clipboard");
-  }
+  EXPECT_THAT([&] { ReplaceClipboard(clipboard, CF_TEXT, MakeClipBytes("three")); }, ThrowsMessage<Exception>(StrEq("Cannot open clipboard")));
 }
 
 TEST(LargeBlock, RequestsWholeHugePagesForLargeBlocksOnly) {

@@ -1,5 +1,6 @@
 #include "scan/scanner_base.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +9,9 @@
 
 namespace varnel {
 namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 // A scanner with attributes only; the contract's scanning is not exercised here.
 class TAttributeScanner : public TCustomScanner {
@@ -72,12 +76,7 @@ TEST(ScannerBase, AttributesAreListedByNameIgnoringCase) {
 
 TEST(ScannerBase, DuplicateNamesAreRefused) {
   TAttributeScanner scanner({"Text"});
-  try {
-    scanner.RegisterAttribute(std::make_unique<TTokenAttributes>("TEXT"));
-    FAIL() << "no error";
-  } catch (const EStringListError& e) {
-    EXPECT_STREQ(e.what(), "String list does not allow duplicates");
-  }
+  EXPECT_THAT([&] { scanner.RegisterAttribute(std::make_unique<TTokenAttributes>("TEXT")); }, ThrowsMessage<EStringListError>(StrEq("String list does not allow duplicates")));
   EXPECT_EQ(scanner.AttributeCount(), 1);
 }
 
@@ -154,18 +153,8 @@ TEST(ScannerBase, ASubscriberErrorStopsTheNotification) {
 TEST(ScannerBase, CopyFromOtherKindsFails) {
   TAttributeScanner scanner({"Text"});
   TTokenAttributes attribute("Text");
-  try {
-    attribute.CopyFrom(&scanner);
-    FAIL() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "Cannot assign a TAttributeScanner to a TTokenAttributes");
-  }
-  try {
-    scanner.CopyFrom(nullptr);
-    FAIL() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "Cannot assign a nil to a TAttributeScanner");
-  }
+  EXPECT_THAT([&] { attribute.CopyFrom(&scanner); }, ThrowsMessage<EConvertError>(StrEq("Cannot assign a TAttributeScanner to a TTokenAttributes")));
+  EXPECT_THAT([&] { scanner.CopyFrom(nullptr); }, ThrowsMessage<EConvertError>(StrEq("Cannot assign a nil to a TAttributeScanner")));
 }
 
 TEST(ScannerBase, CopyFromAnotherScanner) {

@@ -1,11 +1,15 @@
 #pragma once
-// Temporary files and folders for tests, removed when the test ends.
+// Files for tests: temporary folders removed when the test ends, whole-file
+// reads and writes, and the comparison with a reviewed (golden) file.
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 namespace varnel::testing {
 
@@ -32,14 +36,45 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
+inline void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Compares `actual` with the reviewed file byte for byte. Nothing when they
+// agree (a stale "<file>.new" is removed); otherwise `actual` is written to
+// "<file>.new" for review and the answer names the first differing line.
+inline std::optional<std::string> GoldenDifference(const std::filesystem::path& golden, std::string_view actual) {
+  std::filesystem::path fresh = golden;
+  fresh += ".new";
+  const bool exists = std::filesystem::exists(golden);
+  const std::string expected = exists ? ReadFile(golden) : std::string();
+  if (exists && expected == actual) {
+    std::error_code ignored;
+    std::filesystem::remove(fresh, ignored);
+    return std::nullopt;
+  }
+  WriteFile(fresh, actual);
+  if (!exists) return golden.string() + " is missing; wrote " + fresh.string();
+  std::istringstream want(expected);
+  std::istringstream got{std::string(actual)};
+  std::string wantLine;
+  std::string gotLine;
+  int line = 1;
+  for (;; ++line) {
+    const bool moreWanted = static_cast<bool>(std::getline(want, wantLine));
+    const bool moreGot = static_cast<bool>(std::getline(got, gotLine));
+    if (!moreWanted) wantLine = "<end>";
+    if (!moreGot) gotLine = "<end>";
+    if (!moreWanted || !moreGot || wantLine != gotLine) break;
+  }
+  return golden.string() + ":" + std::to_string(line) + ": first difference\n  expected: " + wantLine +
+         "\n  actual:   " + gotLine + "\nwrote " + fresh.string();
 }
 
 }  // namespace varnel::testing

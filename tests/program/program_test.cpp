@@ -23,10 +23,10 @@ TEST(Program, ConvertsTheSampleToItsReviewedPage) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
-  const std::string expected = ReadFile(std::string(VARNEL_PROGRAM_DATA) + "/sample.html");
   const std::string page = ReadFile(dir.File("sample.html"));
-  if (page != expected) WriteFile(std::string(VARNEL_PROGRAM_DATA) + "/sample.html.new", page);
-  EXPECT_TRUE(page == expected) << "the page differs; see tests/program/data/sample.html.new";
+  if (const auto difference = testing::GoldenDifference(std::string(VARNEL_PROGRAM_DATA) + "/sample.html", page)) {
+    ADD_FAILURE() << *difference;
+  }
 }
 
 TEST(Program, ReplacesAnExistingOutput) {
