@@ -1,14 +1,16 @@
-// The preview of the converted sample in a real X server, saved as a picture
-// for review. Nothing is asserted about the pixels.
+// The preview of the converted sample in a real X server: the web view shows
+// the sample's text, in the page's colours, and the picture is saved for review.
 
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "app/convert.h"
+#include "app/gui/byte_text.h"
 #include "app/gui/preview_window.h"
 #include "app/startup.h"
 #include "platform/in_process_clipboard.h"
@@ -39,11 +41,32 @@ class PreviewX11Test : public QObject {
     QVERIFY(loaded.first().first().toBool());
     QTest::qWait(1500);  // let the page paint before the picture is taken
 
+    // The text the view shows is the sample's, line for line.
+    QString shown;
+    bool answered = false;
+    view->page()->toPlainText([&](const QString& text) {
+      shown = text;
+      answered = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+    const QString sample = BytesToQString(input.Lines().WholeText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QCOMPARE(shown.trimmed(), sample.trimmed());
+
     QDir().mkpath(VARNEL_SCREENSHOT_DIR);
     const QString file = QString(VARNEL_SCREENSHOT_DIR) + "/preview.png";
     const QPixmap picture = form.screen()->grabWindow(form.winId());
     QVERIFY(!picture.isNull());
     QVERIFY(picture.save(file));
+    // Tag names are painted in the reserved-word colour, #8000FF, which
+    // nothing else on the page uses.
+    const QImage image = picture.toImage();
+    int tagNamePixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.pixel(x, y) == qRgb(0x80, 0x00, 0xFF)) ++tagNamePixels;
+      }
+    }
+    QVERIFY2(tagNamePixels > 20, qPrintable(QStringLiteral("%1 pixels of #8000FF").arg(tagNamePixels)));
     qInfo("Saved %s", qPrintable(file));
   }
 };

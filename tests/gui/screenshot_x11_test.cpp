@@ -1,6 +1,7 @@
 // Pictures of the main window for review, saved as PNG files under the build
 // tree's screenshots folder: the window as it opens, and after converting the
-// bundled sample. Nothing is compared; a person looks at them.
+// bundled sample. Each picture must show what its window shows: no coloured
+// mark-up in the new window, the page's tag names in their colour once converted.
 
 #include <QApplication>
 #include <QDir>
@@ -17,13 +18,25 @@ class ScreenshotX11Test : public QObject {
   Q_OBJECT
 
  private:
-  static bool Save(QWidget& window, const QString& name) {
+  // Saves the window's picture; its pixels in the reserved-word colour, #8000FF,
+  // in which the editors paint tag names. -1 when no picture was saved.
+  static int Save(QWidget& window, const QString& name) {
     // Let the X server see the last paint, then render the window afresh.
     QTest::qWait(300);
     const QString path = QDir(QStringLiteral(VARNEL_SCREENSHOT_DIR)).filePath(name);
     const QPixmap picture = window.grab();
     qInfo("%s", qPrintable(path));
-    return !picture.isNull() && picture.save(path, "PNG");
+    if (picture.isNull() || picture.size() != window.size() * picture.devicePixelRatio() || !picture.save(path, "PNG")) {
+      return -1;
+    }
+    const QImage image = picture.toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.pixel(x, y) == qRgb(0x80, 0x00, 0xFF)) ++count;
+      }
+    }
+    return count;
   }
 
  private Q_SLOTS:
@@ -40,11 +53,12 @@ class ScreenshotX11Test : public QObject {
     TForm1 form(clipboard, services);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(Save(form, QStringLiteral("main-window-new.png")));
+    QCOMPARE(Save(form, QStringLiteral("main-window-new.png")), 0);
 
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BitBtn2")), Qt::LeftButton);
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BitBtn3")), Qt::LeftButton);
-    QVERIFY(Save(form, QStringLiteral("main-window-converted.png")));
+    const int tagNamePixels = Save(form, QStringLiteral("main-window-converted.png"));
+    QVERIFY2(tagNamePixels > 20, qPrintable(QStringLiteral("%1 pixels of #8000FF").arg(tagNamePixels)));
   }
 };
 
