@@ -14,12 +14,15 @@ inline constexpr std::size_t kLargeBlockMinimum = std::size_t{1} << 20;
 
 // The number of bytes to request from operator new for a block of at least
 // `size` bytes: below kLargeBlockMinimum, `size` itself; above, a size that makes
-// the allocator's own mapping a whole number of 2 MiB pages, which the system
-// then places on a 2 MiB boundary.
+// the allocator's own mapping a whole number of 2 MiB pages, which kernels from
+// 6.7 on place on a 2 MiB boundary. Nothing relies on it: elsewhere (Debian 12
+// runs 6.1) the block starts anywhere, and only the whole 2 MiB stretches
+// inside it can become huge pages.
 std::size_t LargeBlockRequest(std::size_t size);
 
-// Asks for [data, data + size) to be backed by huge pages where whole ones fit.
-// Call it before the block is first written; a small block is left alone.
+// Asks for [data, data + size) to be backed by huge pages where whole ones fit,
+// wherever the block starts. Call it before the block is first written; a small
+// block is left alone.
 void AdviseLargeBlock(const void* data, std::size_t size);
 
 }  // namespace varnel

@@ -45,7 +45,6 @@ TClipFormat EditorBlockFormat() {
 
 void TEditorModel::ClearEditor() {
   lines_.RemoveAllLines();
-  markCount_ = 0;
   undoDepth_ = 0;
   redoDepth_ = 0;
   modified_ = false;

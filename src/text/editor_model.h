@@ -72,8 +72,6 @@ class TEditorModel {
   void SetModified(bool value) { modified_ = value; }
   bool CanUndo() const { return undoDepth_ > 0; }
   bool CanRedo() const { return redoDepth_ > 0; }
-  int MarkCount() const { return markCount_; }
-  void AddMark() { ++markCount_; }
 
  private:
   // The text, in `encoding`, as bytes of the editor's encoding. An empty
@@ -97,7 +95,6 @@ class TEditorModel {
   bool modified_ = false;
   int undoDepth_ = 0;
   int redoDepth_ = 0;
-  int markCount_ = 0;
 };
 
 }  // namespace varnel

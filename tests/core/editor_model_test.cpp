@@ -166,7 +166,6 @@ TEST(EditorModel, ClipboardFailures) {
 TEST(EditorModel, ClearEditorResetsEverything) {
   TEditorModel editor;
   editor.InsertAtCaret("a\r\nb");
-  editor.AddMark();
   editor.SetSelection({1, 1}, {2, 1});
   ASSERT_TRUE(editor.Modified());
   ASSERT_TRUE(editor.CanUndo());
@@ -174,7 +173,6 @@ TEST(EditorModel, ClearEditorResetsEverything) {
   EXPECT_EQ(editor.Lines().LineCount(), 0);
   EXPECT_FALSE(editor.Modified());
   EXPECT_FALSE(editor.CanUndo());
-  EXPECT_EQ(editor.MarkCount(), 0);
   EXPECT_EQ(editor.CaretPos(), (TCaretPos{1, 1}));
   EXPECT_FALSE(editor.SelectionAvailable());
 }

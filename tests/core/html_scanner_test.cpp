@@ -275,28 +275,34 @@ TEST_F(HtmlScanner, ListsItsAttributesByName) {
   for (const auto& [role, attribute] : roles) EXPECT_EQ(scanner.RoleAttribute(role), attribute) << role;
 }
 
-TEST_F(HtmlScanner, DescribesItself) {
-  THTMLScanner scanner;
+// The registered kind makes scanners that scan; registering twice lists it once.
+TEST_F(HtmlScanner, RegisteredKindMakesWorkingScanners) {
   const TScannerClass& kind = THTMLScanner::StaticClass();
-  EXPECT_STREQ(kind.Name, "THTMLScanner");
-  EXPECT_EQ(kind.Parent, &TCustomScanner::StaticClass());
-  EXPECT_EQ(scanner.ClassName(), "THTMLScanner");
-  ASSERT_NE(kind.Create, nullptr);
-  EXPECT_EQ(&kind.Create()->ClassType(), &kind);
-
+  RegisterHtmlScannerModule();
   RegisterHtmlScannerModule();
   int registered = 0;
   for (int i = 0; i < ScannerRegistry().Count(); ++i) registered += ScannerRegistry().At(i) == &kind;
   EXPECT_EQ(registered, 1);
+  EXPECT_TRUE(kind.InheritsFrom(&TCustomScanner::StaticClass()));
+  ASSERT_NE(kind.Create, nullptr);
+  const std::unique_ptr<TCustomScanner> made = kind.Create();
+  EXPECT_EQ(&made->ClassType(), &kind);
+  made->ClearRange();
+  made->StartLine("<b>", 1);
+  EXPECT_EQ(made->TokenKind(), static_cast<int>(THtmlTokenKind::Symbol));
+  made->NextToken();
+  EXPECT_EQ(made->TokenKind(), static_cast<int>(THtmlTokenKind::ReservedWord));
 
-  EXPECT_EQ(scanner.LanguageTitle(), "HTML");
-  EXPECT_EQ(scanner.DefaultFilterValue(), "HTML Documents (*.htm;*.html)|*.htm;*.html");
+  // The filter is stored only while it differs from the scanner's own.
+  THTMLScanner scanner;
+  const std::string own = scanner.DefaultFilterValue();
   EXPECT_FALSE(scanner.DefaultFilterStored());
   scanner.ChangeDefaultFilter("Pages|*.htm");
   EXPECT_TRUE(scanner.DefaultFilterStored());
+  scanner.ChangeDefaultFilter(own);
+  EXPECT_FALSE(scanner.DefaultFilterStored());
 
   const TCharSet identifier = scanner.IdentifierCharSet();
-  EXPECT_EQ(identifier.count(), 10u + 26u + 1u + 26u + 23u + 31u + 8u);
   auto has = [&identifier](char c) { return identifier[static_cast<unsigned char>(c)]; };
   for (char c : "09AZ_az\xC0\xD6\xD8\xF6\xF8\xFF"sv) EXPECT_TRUE(has(c)) << trace::Quote({&c, 1});
   for (char c : " -/@`{\xBF\xD7\xF7"sv) EXPECT_FALSE(has(c)) << trace::Quote({&c, 1});

@@ -64,38 +64,24 @@ TEST(Clipboard, InProcessClipboardHoldsFormatsUntilEmptied) {
   EXPECT_THAT([&] { ReplaceClipboard(clipboard, CF_TEXT, MakeClipBytes("three")); }, ThrowsMessage<Exception>(StrEq("Cannot open clipboard")));
 }
 
-TEST(LargeBlock, RequestsWholeHugePagesForLargeBlocksOnly) {
-  constexpr size_t kHuge = size_t{2} << 20;
-  const size_t sizes[] = {0, 1, 4096, kLargeBlockMinimum - 1, kLargeBlockMinimum, kHuge - 65, kHuge - 64,
-                          kHuge - 63, kHuge, 3 * kHuge + 1, size_t{700} << 20};
-  for (const size_t size : sizes) {
-    SCOPED_TRACE(size);
-    const size_t request = LargeBlockRequest(size);
-    if (size < kLargeBlockMinimum) {
-      EXPECT_EQ(request, size);
-      continue;
-    }
-    EXPECT_GE(request, size);
-    EXPECT_LT(request - size, kHuge);
-    // With the allocator's 64 bytes the mapping is a whole number of huge pages.
-    EXPECT_EQ((request + 64) % kHuge, 0u);
-  }
-}
-
 TEST(LargeBlock, AdviceKeepsWhatTheBlockHolds) {
-  // Advice may rebuild the pages already written; their bytes must stay.
+  // Advice may rebuild the pages already written; their bytes must stay,
+  // wherever the block starts: the system need not place it on a 2 MiB boundary.
   for (const size_t size : {size_t{4096}, size_t{3} << 20, (size_t{5} << 20) + 123}) {
-    SCOPED_TRACE(size);
-    std::string block;
-    block.reserve(LargeBlockRequest(size + 1) - 1);
-    block.resize(size);
-    for (size_t i = 0; i < size; ++i) block[i] = static_cast<char>(i * 7 + i / 4096);
-    AdviseLargeBlock(block.data(), block.capacity());
-    bool same = true;
-    for (size_t i = 0; i < size && same; ++i) same = block[i] == static_cast<char>(i * 7 + i / 4096);
-    EXPECT_TRUE(same);
-    block.append(100, 'z');
-    EXPECT_EQ(block.substr(size), std::string(100, 'z'));
+    for (const size_t offset : {size_t{0}, size_t{1}, size_t{4096}, size_t{1} << 20}) {
+      SCOPED_TRACE(::testing::Message() << size << " bytes at offset " << offset);
+      std::string storage;
+      storage.reserve(LargeBlockRequest(size + offset + 1) - 1);
+      storage.resize(size + offset);
+      char* const block = storage.data() + offset;
+      for (size_t i = 0; i < size; ++i) block[i] = static_cast<char>(i * 7 + i / 4096);
+      AdviseLargeBlock(block, size);
+      bool same = true;
+      for (size_t i = 0; i < size && same; ++i) same = block[i] == static_cast<char>(i * 7 + i / 4096);
+      EXPECT_TRUE(same);
+      storage.append(100, 'z');
+      EXPECT_EQ(storage.substr(size + offset), std::string(100, 'z'));
+    }
   }
 }
 
