@@ -13,6 +13,7 @@
 #include "app/gui/byte_text.h"
 #include "app/gui/preview_window.h"
 #include "app/startup.h"
+#include "pixels.h"
 #include "platform/in_process_clipboard.h"
 #include "scan/html_scanner.h"
 
@@ -59,13 +60,7 @@ class PreviewX11Test : public QObject {
     QVERIFY(picture.save(file));
     // Tag names are painted in the reserved-word colour, #8000FF, which
     // nothing else on the page uses.
-    const QImage image = picture.toImage();
-    int tagNamePixels = 0;
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) {
-        if (image.pixel(x, y) == qRgb(0x80, 0x00, 0xFF)) ++tagNamePixels;
-      }
-    }
+    const int tagNamePixels = testing::PixelsOfColour(picture.toImage(), qRgb(0x80, 0x00, 0xFF));
     QVERIFY2(tagNamePixels > 20, qPrintable(QStringLiteral("%1 pixels of #8000FF").arg(tagNamePixels)));
     qInfo("Saved %s", qPrintable(file));
   }

@@ -11,6 +11,7 @@
 #include "app/gui/main_window.h"
 #include "app/gui/qt_clipboard.h"
 #include "app/startup.h"
+#include "pixels.h"
 
 namespace varnel {
 
@@ -29,14 +30,7 @@ class ScreenshotX11Test : public QObject {
     if (picture.isNull() || picture.size() != window.size() * picture.devicePixelRatio() || !picture.save(path, "PNG")) {
       return -1;
     }
-    const QImage image = picture.toImage();
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) {
-        if (image.pixel(x, y) == qRgb(0x80, 0x00, 0xFF)) ++count;
-      }
-    }
-    return count;
+    return testing::PixelsOfColour(picture.toImage(), qRgb(0x80, 0x00, 0xFF));
   }
 
  private Q_SLOTS:
