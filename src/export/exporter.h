@@ -165,6 +165,8 @@ class TCustomExporter {
   template <class Scanner>
   void WriteTypedRuns(const TFixedMarkup& markup, const TExportRange& range);
   void WriteThroughHooks(const TExportRange& range);
+  // The fast path for the highlighter: compiled for its own type when it was set
+  // through SetTypedHighlighter, else for TCustomScanner.
   using TFixedRunWriter = void (TCustomExporter::*)(const TFixedMarkup&, const TExportRange&);
   TFixedRunWriter fixedRuns_;
 
@@ -181,7 +183,7 @@ class TCustomExporter {
   TColor runBackground_ = clWindow;
   TColor runForeground_ = clWindowText;
   TFontStyles runStyle_ = 0;
-  std::unique_ptr<fixed_runs::TEntityTable> entities_;
+  std::unique_ptr<fixed_runs::TEntityTable> entities_;  // the replacement texts, by byte
   std::string title_ = "Untitled";
   bool useBackground_ = false;
   TTokenAttributes* takenAttribute_ = nullptr;
