@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "text/line_source.h"
 #include "platform/clipboard.h"
 #include "platform/colors.h"
 #include "scan/scanner_base.h"
+#include "text/line_source.h"
 
 namespace varnel {
 namespace fixed_runs {

@@ -207,7 +207,6 @@ struct TCustomExporter::TExportRange {
   }
 };
 
-
 template <class Scanner>
 void TCustomExporter::WriteFixedRuns(Scanner& scanner, const TFixedMarkup& markup, const TExportRange& range) {
   // What a run needs of an attribute, worked out on its first token.

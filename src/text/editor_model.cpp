@@ -45,8 +45,6 @@ TClipFormat EditorBlockFormat() {
 
 void TEditorModel::ClearEditor() {
   lines_.RemoveAllLines();
-  undoDepth_ = 0;
-  redoDepth_ = 0;
   modified_ = false;
   SetCaretPos(TCaretPos{});
 }
@@ -313,10 +311,6 @@ void TEditorModel::InsertColumn(std::string_view text) {
                         first + static_cast<int>(pieces.size())});
 }
 
-void TEditorModel::Changed() {
-  modified_ = true;
-  ++undoDepth_;
-  redoDepth_ = 0;
-}
+void TEditorModel::Changed() { modified_ = true; }
 
 }  // namespace varnel

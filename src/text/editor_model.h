@@ -1,8 +1,8 @@
 #pragma once
 // An editor without a window: a line store with caret, selection, selection
-// mode, read-only flag, undo history and modified flag, and the editor
-// operations on them. The unattended run uses it as it stands; the window's
-// editor widget follows the same rules.
+// mode, read-only flag and modified flag, and the editor operations on them.
+// The unattended run uses it as it stands; the window's editor widget follows
+// the same rules.
 
 #include <string>
 #include <string_view>
@@ -33,8 +33,7 @@ class TEditorModel {
   TLineStore& Lines() { return lines_; }
   const TLineStore& Lines() const { return lines_; }
 
-  // No lines, no marks, no history, modified flag cleared, caret at (1, 1) with
-  // nothing selected.
+  // No lines, modified flag cleared, caret at (1, 1) with nothing selected.
   void ClearEditor();
   // Inserts the clipboard's text at the caret: the private format when there,
   // in the selection mode it was copied in, else the UTF-8 or plain text up to
@@ -70,8 +69,6 @@ class TEditorModel {
   void SetReadOnly(bool value) { readOnly_ = value; }
   bool Modified() const { return modified_; }
   void SetModified(bool value) { modified_ = value; }
-  bool CanUndo() const { return undoDepth_ > 0; }
-  bool CanRedo() const { return redoDepth_ > 0; }
 
  private:
   // The text, in `encoding`, as bytes of the editor's encoding. An empty
@@ -93,8 +90,6 @@ class TEditorModel {
   TSelectionMode selectionMode_ = TSelectionMode::smNormal;
   bool readOnly_ = false;
   bool modified_ = false;
-  int undoDepth_ = 0;
-  int redoDepth_ = 0;
 };
 
 }  // namespace varnel

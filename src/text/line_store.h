@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/line_source.h"
 #include "platform/clipboard.h"
+#include "text/line_source.h"
 
 namespace varnel {
 

@@ -436,7 +436,9 @@ TEST_F(HtmlScanner, CorpusFilesKeepTheInvariants) {
       if (entry.path().extension() != ".md") files.push_back(entry.path());
     }
   }
-  if (files.empty()) GTEST_SKIP() << "no corpus in " << dir.string() << " (set VARNEL_CORPUS_DIR): the corpus invariants were not checked";
+  if (files.empty()) {
+    GTEST_SKIP() << "no corpus in " << dir.string() << " (set VARNEL_CORPUS_DIR): the corpus invariants were not checked";
+  }
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());

@@ -109,8 +109,10 @@ TEST(LineStore, LoadFailuresKeepTheContent) {
   TLineStore store;
   store.PutLine(0, "kept");
   const std::string missing = dir.File("missing.txt");
-  EXPECT_THAT([&] { store.LoadFile(missing); }, ThrowsMessage<Exception>(StrEq("Cannot open file \"" + missing + "\". No such file or directory")));
-  EXPECT_THAT([&] { store.LoadFile(dir.Path().string()); }, ThrowsMessage<Exception>(StrEq("Cannot open file \"" + dir.Path().string() + "\". Is a directory")));
+  EXPECT_THAT([&] { store.LoadFile(missing); },
+              ThrowsMessage<Exception>(StrEq("Cannot open file \"" + missing + "\". No such file or directory")));
+  EXPECT_THAT([&] { store.LoadFile(dir.Path().string()); },
+              ThrowsMessage<Exception>(StrEq("Cannot open file \"" + dir.Path().string() + "\". Is a directory")));
   const std::string fifo = dir.File("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_THROW(store.LoadFile(fifo), Exception);  // refused, not waited on
@@ -121,7 +123,8 @@ TEST(LineStore, RelativeNamesShowTheAbsolutePath) {
   TLineStore store;
   const std::string cwd = std::filesystem::current_path().string();
   EXPECT_THAT([&] { store.LoadFile("surely-not-here.txt"); },
-              ThrowsMessage<Exception>(StrEq("Cannot open file \"" + cwd + "/surely-not-here.txt\". No such file or directory")));
+              ThrowsMessage<Exception>(
+                  StrEq("Cannot open file \"" + cwd + "/surely-not-here.txt\". No such file or directory")));
 }
 
 TEST(LineStore, SaveReplacesSafely) {
@@ -151,9 +154,11 @@ TEST(LineStore, SaveReplacesSafely) {
 
   // A missing folder, or a directory in the way: the message, and nothing left behind.
   const std::string nowhere = dir.File("no/such/folder/page.html");
-  EXPECT_THAT([&] { store.SaveFile(nowhere); }, ThrowsMessage<Exception>(StrEq("Cannot create file \"" + nowhere + "\". No such file or directory")));
+  EXPECT_THAT([&] { store.SaveFile(nowhere); },
+              ThrowsMessage<Exception>(StrEq("Cannot create file \"" + nowhere + "\". No such file or directory")));
   std::filesystem::create_directory(dir.File("folder"));
-  EXPECT_THAT([&] { store.SaveFile(dir.File("folder")); }, ThrowsMessage<Exception>(StrEq("Cannot create file \"" + dir.File("folder") + "\". Is a directory")));
+  EXPECT_THAT([&] { store.SaveFile(dir.File("folder")); },
+              ThrowsMessage<Exception>(StrEq("Cannot create file \"" + dir.File("folder") + "\". Is a directory")));
   size_t entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
     (void)entry;

@@ -61,7 +61,8 @@ TEST(Clipboard, InProcessClipboardHoldsFormatsUntilEmptied) {
   EXPECT_FALSE(clipboard.HasFormat(CF_TEXT));
   EXPECT_EQ(clipboard.GetData(CF_TEXT), nullptr);
   clipboard.SetUnreachable(true);
-  EXPECT_THAT([&] { ReplaceClipboard(clipboard, CF_TEXT, MakeClipBytes("three")); }, ThrowsMessage<Exception>(StrEq("Cannot open clipboard")));
+  EXPECT_THAT([&] { ReplaceClipboard(clipboard, CF_TEXT, MakeClipBytes("three")); },
+              ThrowsMessage<Exception>(StrEq("Cannot open clipboard")));
 }
 
 TEST(LargeBlock, AdviceKeepsWhatTheBlockHolds) {

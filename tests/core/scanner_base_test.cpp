@@ -76,7 +76,8 @@ TEST(ScannerBase, AttributesAreListedByNameIgnoringCase) {
 
 TEST(ScannerBase, DuplicateNamesAreRefused) {
   TAttributeScanner scanner({"Text"});
-  EXPECT_THAT([&] { scanner.RegisterAttribute(std::make_unique<TTokenAttributes>("TEXT")); }, ThrowsMessage<EStringListError>(StrEq("String list does not allow duplicates")));
+  EXPECT_THAT([&] { scanner.RegisterAttribute(std::make_unique<TTokenAttributes>("TEXT")); },
+              ThrowsMessage<EStringListError>(StrEq("String list does not allow duplicates")));
   EXPECT_EQ(scanner.AttributeCount(), 1);
 }
 
@@ -153,8 +154,10 @@ TEST(ScannerBase, ASubscriberErrorStopsTheNotification) {
 TEST(ScannerBase, CopyFromOtherKindsFails) {
   TAttributeScanner scanner({"Text"});
   TTokenAttributes attribute("Text");
-  EXPECT_THAT([&] { attribute.CopyFrom(&scanner); }, ThrowsMessage<EConvertError>(StrEq("Cannot assign a TAttributeScanner to a TTokenAttributes")));
-  EXPECT_THAT([&] { scanner.CopyFrom(nullptr); }, ThrowsMessage<EConvertError>(StrEq("Cannot assign a nil to a TAttributeScanner")));
+  EXPECT_THAT([&] { attribute.CopyFrom(&scanner); },
+              ThrowsMessage<EConvertError>(StrEq("Cannot assign a TAttributeScanner to a TTokenAttributes")));
+  EXPECT_THAT([&] { scanner.CopyFrom(nullptr); },
+              ThrowsMessage<EConvertError>(StrEq("Cannot assign a nil to a TAttributeScanner")));
 }
 
 TEST(ScannerBase, CopyFromAnotherScanner) {

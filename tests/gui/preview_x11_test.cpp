@@ -50,7 +50,8 @@ class PreviewX11Test : public QObject {
       answered = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
-    const QString sample = BytesToQString(input.Lines().WholeText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString sample =
+        BytesToQString(input.Lines().WholeText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QCOMPARE(shown.trimmed(), sample.trimmed());
 
     QDir().mkpath(VARNEL_SCREENSHOT_DIR);

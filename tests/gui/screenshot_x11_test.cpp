@@ -27,7 +27,8 @@ class ScreenshotX11Test : public QObject {
     const QString path = QDir(QStringLiteral(VARNEL_SCREENSHOT_DIR)).filePath(name);
     const QPixmap picture = window.grab();
     qInfo("%s", qPrintable(path));
-    if (picture.isNull() || picture.size() != window.size() * picture.devicePixelRatio() || !picture.save(path, "PNG")) {
+    if (picture.isNull() || picture.size() != window.size() * picture.devicePixelRatio() ||
+        !picture.save(path, "PNG")) {
       return -1;
     }
     return testing::PixelsOfColour(picture.toImage(), qRgb(0x80, 0x00, 0xFF));
