@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/fixed_runs.h"
 #include "export/html_exporter.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
@@ -48,7 +49,7 @@ std::string PageOf(const std::string& bytes, TTextEncoding encoding) {
   THTMLScanner scanner;
   TExporterHTML writer;
   writer.SetAsPlainText(true);
-  writer.SetHighlighter(&scanner);
+  writer.SetTypedHighlighter(scanner);
   writer.ExportAllLines(&lines);
   return std::string(writer.Output());
 }
