@@ -1,10 +1,13 @@
 #include "app/batch_run.h"
 
+#include <unistd.h>
+
 #include <ostream>
 
 #include "app/convert.h"
 #include "platform/errors.h"
 #include "scan/html_scanner.h"
+#include "text/file_io.h"
 
 namespace varnel {
 namespace {
@@ -79,13 +82,23 @@ int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& e
     }
     return 0;
   } catch (const EAbort&) {
-    err << "varnel: nothing to convert: \"" << input << "\" is empty\n";
+    err << "varnel: nothing to convert: \"" << QuotedName(input) << "\" is empty\n";
   } catch (const Exception& e) {
     err << "varnel: " << e.Message() << '\n';
   } catch (const std::bad_alloc&) {
     err << "varnel: Out of memory\n";
   }
   return 1;
+}
+
+int PrintOut(std::string_view text, std::ostream& err) {
+  try {
+    WriteToDescriptor(STDOUT_FILENO, text, "standard output");
+    return 0;
+  } catch (const Exception& e) {
+    err << "varnel: " << e.Message() << '\n';
+    return 1;
+  }
 }
 
 }  // namespace varnel

@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clipboard.h"
@@ -25,5 +26,9 @@ bool IsBatchRun(const TArguments& arguments);
 // The input's text is read in the encoding the choice gives it.
 int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& err,
              TEncodingChoice encoding = TEncodingChoice::Auto);
+
+// Writes the text to standard output. Returns the exit status: 0, or 1 after
+// one line on `err` when the text could not be written whole.
+int PrintOut(std::string_view text, std::ostream& err);
 
 }  // namespace varnel

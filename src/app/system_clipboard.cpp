@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,15 +31,28 @@ bool SocketAccepts(const std::string& path, bool abstract) {
   return ok;
 }
 
-// A local X display ":N" or ":N.S" (with or without "unix" before the colon).
-bool X11DisplayReachable(const char* display) {
-  std::string name(display);
-  if (name.rfind("unix:", 0) == 0) name.erase(0, 4);
-  if (name.empty() || name[0] != ':') return false;  // remote displays are not tried
-  std::string number = name.substr(1, name.find('.') == std::string::npos ? std::string::npos : name.find('.') - 1);
-  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
-  const std::string path = "/tmp/.X11-unix/X" + number;
-  return SocketAccepts(path, false) || SocketAccepts(path, true);
+// The X display named by DISPLAY accepts us: connected the way the window
+// module will connect, through libxcb (which comes with Qt), so that a server
+// that refuses our authorisation counts as unreachable, not only one that is
+// not there. Loaded at run time: the unattended run links no GUI library.
+bool X11DisplayReachable() {
+  struct xcb_connection_t;
+  using Connect = xcb_connection_t* (*)(const char*, int*);
+  using HasError = int (*)(xcb_connection_t*);
+  using Disconnect = void (*)(xcb_connection_t*);
+  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!xcb) return false;
+  const auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
+  const auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
+  const auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
+  bool reachable = false;
+  if (connect && hasError && disconnect) {
+    xcb_connection_t* connection = connect(nullptr, nullptr);
+    reachable = connection && hasError(connection) == 0;
+    if (connection) disconnect(connection);
+  }
+  dlclose(xcb);
+  return reachable;
 }
 
 bool WaylandDisplayReachable(const char* display) {
@@ -58,16 +72,36 @@ bool DisplayReachable() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (wayland && WaylandDisplayReachable(wayland)) return true;
   const char* x11 = std::getenv("DISPLAY");
-  return x11 && X11DisplayReachable(x11);
+  return x11 && *x11 && X11DisplayReachable();
 }
+
+namespace {
+
+std::string g_guiModuleFailure;
+
+}  // namespace
 
 void* FindGuiFunction(const char* name) {
   static void* const module = [] {
     const std::string folder = PrivateLibraryFolder();
-    if (folder.empty()) return static_cast<void*>(nullptr);
-    return dlopen((folder + "/" + kGuiModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (folder.empty()) {
+      g_guiModuleFailure = std::string("/proc/self/exe: ") + std::strerror(errno);
+      return static_cast<void*>(nullptr);
+    }
+    void* loaded = dlopen((folder + "/" + kGuiModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!loaded) g_guiModuleFailure = dlerror();
+    return loaded;
   }();
-  return module ? dlsym(module, name) : nullptr;
+  if (!module) return nullptr;
+  void* function = dlsym(module, name);
+  if (!function) g_guiModuleFailure = dlerror();
+  return function;
+}
+
+const std::string& GuiModuleFailure() { return g_guiModuleFailure; }
+
+bool IsDesktopClipboard(const TClipboard& clipboard) {
+  return dynamic_cast<const TInProcessClipboard*>(&clipboard) == nullptr;
 }
 
 TClipboardHandle MakeUnattendedClipboard() {

@@ -2,6 +2,7 @@
 // with them.
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "app/gui_module.h"
 #include "app/startup.h"
 #include "app/system_clipboard.h"
+#include "text/file_io.h"
 
 namespace {
 
@@ -53,31 +55,51 @@ bool TakeEncodingOption(varnel::TArguments& arguments, varnel::TEncodingChoice& 
   return true;
 }
 
+// Qt's platforms other than X11 and Wayland (offscreen, VNC...) need no display.
+bool WindowNeedsDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!platform || !*platform) return true;
+  const std::string_view name(platform);
+  return name.starts_with("xcb") || name.starts_with("wayland");
+}
+
+int RunWindow(int argc, char** argv) {
+  const auto runWindow = reinterpret_cast<VarnelRunWindow>(varnel::FindGuiFunction("varnel_run_window"));
+  if (!runWindow) {
+    std::cerr << "varnel: cannot load the window module: " << varnel::QuotedName(varnel::GuiModuleFailure())
+              << '\n';
+    return 1;
+  }
+  if (WindowNeedsDisplay() && !varnel::DisplayReachable()) {
+    std::cerr << "varnel: the window needs a display, and none is reachable; "
+                 "to convert without one, run: varnel INPUT OUTPUT\n";
+    return 1;
+  }
+  return runWindow(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   varnel::InitialiseVarnel();
+  varnel::RemoveTemporaryFilesOnSignals();
 
   varnel::TArguments arguments(argv + 1, argv + argc);
   varnel::TEncodingChoice encoding = varnel::TEncodingChoice::Auto;
   if (!TakeEncodingOption(arguments, encoding)) return 1;
-  if (!arguments.empty() && arguments[0] == "--help") {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (!arguments.empty() && arguments[0] == "--version") {
-    std::cout << "Varnel 2.0\n";
-    return 0;
-  }
+  if (!arguments.empty() && arguments[0] == "--help") return varnel::PrintOut(kUsage, std::cerr);
+  if (!arguments.empty() && arguments[0] == "--version") return varnel::PrintOut("Varnel 2.0\n", std::cerr);
   if (!varnel::IsBatchRun(arguments)) {
     // A first argument of blanks alone ends the program at once.
     if (!arguments.empty()) return 0;
-    if (const auto runWindow = reinterpret_cast<VarnelRunWindow>(varnel::FindGuiFunction("varnel_run_window"))) {
-      return runWindow(argc, argv);
-    }
-    std::cout << kUsage;
-    return 0;
+    return RunWindow(argc, argv);
   }
   const auto clipboard = varnel::MakeUnattendedClipboard();
+  // The clipboard inside the program ends with it: without an output file the
+  // page would have nowhere to go.
+  if (!varnel::IsDesktopClipboard(*clipboard) && (arguments.size() < 2 || varnel::TrimArgument(arguments[1]).empty())) {
+    std::cerr << "varnel: no clipboard is reachable to hold the page; name an OUTPUT file to give it a place\n";
+    return 1;
+  }
   return varnel::RunBatch(arguments, *clipboard, std::cerr, encoding);
 }

@@ -24,6 +24,25 @@
 namespace varnel {
 namespace fixed_runs {
 
+// A long token is made safe a piece at a time, so that the room asked for the
+// worst case (every byte replaced by the longest entity) stays small whatever
+// the token's length.
+constexpr size_t kCopyPiece = 64 * 1024;
+
+// Where the piece of [begin, end) that starts at `begin` ends: about
+// kCopyPiece bytes on, before a byte that starts a UTF-8 character (or is
+// ASCII), so that no character is cut in two.
+inline const char* PieceEnd(const char* begin, const char* end) {
+  if (static_cast<size_t>(end - begin) <= kCopyPiece) return end;
+  const char* const cut = begin + kCopyPiece;
+  const auto continues = [](const char* at) { return (static_cast<unsigned char>(*at) & 0xC0u) == 0x80u; };
+  for (const char* at = cut; at > cut - 4; --at) {
+    if (!continues(at)) return at;
+  }
+  // Four continuation bytes in a row: no character begun before them reaches the cut.
+  return cut;
+}
+
 inline char* Put(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
@@ -302,7 +321,7 @@ void TCustomExporter::WriteFixedRuns(Scanner& scanner, const TFixedMarkup& marku
     while (!scanner.LineDone()) {
       const size_t index = currentIndex();
       const std::string_view token = scanner.TokenView();
-      room(markupRoom + longestOpening + token.size() * perByte);
+      room(markupRoom + longestOpening + std::min(token.size(), kCopyPiece) * perByte);
       const TRunLook& look = looks[index];
       if (look.look != runLook) {
         if (runLook != kNone) out = closing.PutInto(out);
@@ -310,13 +329,19 @@ void TCustomExporter::WriteFixedRuns(Scanner& scanner, const TFixedMarkup& marku
         runLook = look.look;
         runIndex = index;
       }
-      const char* const begin = token.data();
+      const char* begin = token.data();
       const char* const end = begin + token.size();
       // A scanner of the contract views tokens in its line; any other token is
       // copied without reading around it.
       const std::less_equal<const char*> notAfter;
       const bool inLine = notAfter(line.data(), begin) && notAfter(end, lineEnd);
-      out = safe.Copy(out, begin, end, inLine ? lineEnd : end);
+      for (;;) {
+        const char* const pieceEnd = PieceEnd(begin, end);
+        out = safe.Copy(out, begin, pieceEnd, inLine ? lineEnd : end);
+        if (pieceEnd == end) break;
+        begin = pieceEnd;
+        room(markupRoom + std::min(static_cast<size_t>(end - begin), kCopyPiece) * perByte);
+      }
       takenIndex = index;
       scanner.NextToken();
     }

@@ -1,13 +1,24 @@
 #include "text/file_io.h"
 
+#include <acl/libacl.h>
+#include <attr/libattr.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "platform/errors.h"
 #include "platform/large_block.h"
@@ -25,26 +36,147 @@ constexpr size_t kWriteBuffer = 65536;
   throw Exception("Cannot create file \"" + path + "\". " + reason);
 }
 
-// The file a name finally refers to, following symbolic links; the name itself
-// when it does not exist yet.
-std::string ResolveLinks(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path current(path);
-  // weakly_canonical stops at a link to a file not there yet, and the rename
-  // would then replace the link; the file it names is the one to create.
-  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(current, error); ++hops) {
-    const std::filesystem::path target = std::filesystem::read_symlink(current, error);
-    if (error) break;
-    current = target.is_absolute() ? target : current.parent_path() / target;
-  }
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(current, error);
-  return error ? current.string() : resolved.string();
+[[noreturn]] void FailWrite(const std::string& name, int error) {
+  throw Exception("Stream write error \"" + name + "\". " + std::strerror(error));
 }
 
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// ---- temporary files and the signals that end the program ----------------
+
+// The temporary files being written, for the signal handler. A slot holds the
+// name while the file exists; the handler only reads the slots and unlinks.
+std::array<std::atomic<const char*>, 4> gTemporaries{};
+constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+void RemoveTemporariesAndEnd(int signal) {
+  for (const std::atomic<const char*>& slot : gTemporaries) {
+    if (const char* name = slot.load()) unlink(name);
+  }
+  // The handler was reset to the default on entry; the signal, blocked while
+  // the handler runs, ends the program as soon as the handler returns.
+  raise(signal);
+}
+
+// Keeps the ending signals from arriving while a temporary file is created or
+// removed, so that it never exists without its slot.
+class TSignalsHeld {
+ public:
+  TSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kEndingSignals) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &saved_);
+  }
+  ~TSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  TSignalsHeld(const TSignalsHeld&) = delete;
+  TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+void RegisterTemporary(const char* name) {
+  for (std::atomic<const char*>& slot : gTemporaries) {
+    const char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, name)) return;
+  }
+  // More files at once than slots: this one is still removed on every other way out.
+}
+
+void UnregisterTemporary(const char* name) {
+  for (std::atomic<const char*>& slot : gTemporaries) {
+    const char* expected = name;
+    if (slot.compare_exchange_strong(expected, nullptr)) return;
+  }
+}
+
+// A name for the temporary file beside `target`: hidden, after the target, but
+// never longer than a file name may be, so that any name the target may have works.
+std::string TemporaryName(const std::filesystem::path& target) {
+  constexpr size_t kNameMax = 255;
+  constexpr std::string_view kSuffix = ".varnel-";
+  constexpr size_t kRandom = 6;
+  std::string name = target.filename().string();
+  name.resize(std::min(name.size(), kNameMax - 1 - kSuffix.size() - kRandom));
+  std::array<unsigned char, kRandom> random{};
+  if (getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) {
+    // The name need only be unlikely to be taken; O_EXCL catches the rest.
+    for (size_t i = 0; i < kRandom; ++i) random[i] = static_cast<unsigned char>(rand());
+  }
+  constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string suffix(kSuffix);
+  for (const unsigned char value : random) suffix += kLetters[value % kLetters.size()];
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  return folder + "/." + name + suffix;
+}
+
+// ---- which file a name means ---------------------------------------------
+
+// The descriptor a name stands for: /dev/stdin, /dev/stdout, /dev/stderr,
+// /dev/fd/N and /proc/self/fd/N (also by the program's own process id).
+std::optional<int> DescriptorOfName(const std::string& absolute) {
+  if (absolute == "/dev/stdin") return 0;
+  if (absolute == "/dev/stdout") return 1;
+  if (absolute == "/dev/stderr") return 2;
+  std::string number;
+  for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                   std::string("/proc/thread-self/fd/"),
+                                   "/proc/" + std::to_string(getpid()) + "/fd/"}) {
+    if (absolute.rfind(prefix, 0) == 0) number = absolute.substr(prefix.size());
+  }
+  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::stoi(number);
+}
+
+// What a name finally refers to.
+struct TResolved {
+  std::string path;          // the file, symbolic links followed
+  std::optional<int> stream;  // or the descriptor the name stands for
+};
+
+// True when the kernel, with fs.protected_symlinks on as Debian has it, would
+// refuse to follow the link: it lies in a sticky folder that everybody may
+// write, and neither the follower nor the folder's owner owns it. Checked
+// whatever the setting, since a link planted there is the attack it guards
+// against.
+bool ProtectedLink(const std::filesystem::path& link, uid_t linkOwner) {
+  const std::string folder = link.has_parent_path() ? link.parent_path().string() : ".";
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return false;
+  const bool open = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+  return open && linkOwner != geteuid() && linkOwner != info.st_uid;
+}
+
+// Follows the symbolic links of a name, so that the file they lead to is
+// replaced and the links stay; a link to a file not there yet leads to the
+// file to create.
+TResolved ResolveLinks(const std::string& fileName, const std::string& display) {
+  std::filesystem::path current(AbsolutePath(fileName));
+  for (int hops = 0;; ++hops) {
+    if (const std::optional<int> fd = DescriptorOfName(current.lexically_normal().string())) {
+      if (fcntl(*fd, F_GETFD) < 0) FailCreate(display, std::strerror(ENOENT));
+      return TResolved{{}, fd};
+    }
+    struct stat info {};
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    if (hops == 40) FailCreate(display, std::strerror(ELOOP));
+    if (ProtectedLink(current, info.st_uid)) FailCreate(display, std::strerror(EACCES));
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+    if (error) FailCreate(display, error.message());
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(current, error);
+  return TResolved{error ? current.string() : resolved.string(), std::nullopt};
 }
 
 }  // namespace
@@ -55,33 +187,59 @@ std::string AbsolutePath(const std::string& fileName) {
   return error ? fileName : absolute.lexically_normal().string();
 }
 
+std::string QuotedName(std::string_view name) {
+  std::string quoted;
+  quoted.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    // C1 controls in UTF-8 (U+0080 to U+009F) act as escapes on some terminals.
+    const bool c1 = byte == 0xC2 && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xE0u) == 0x80u;
+    if (byte >= 0x20 && byte != 0x7F && !c1) {
+      quoted += static_cast<char>(byte);
+    } else if (byte == '\n') {
+      quoted += "\\n";
+    } else if (byte == '\r') {
+      quoted += "\\r";
+    } else if (byte == '\t') {
+      quoted += "\\t";
+    } else {
+      const unsigned value = c1 ? static_cast<unsigned char>(name[++i]) : byte;
+      char escape[8];
+      std::snprintf(escape, sizeof escape, c1 ? "\\u%04X" : "\\x%02X", value);
+      quoted += escape;
+    }
+  }
+  return quoted;
+}
+
 std::string ReadWholeFile(const std::string& fileName) {
-  const std::string path = AbsolutePath(fileName);
+  const std::string path = QuotedName(AbsolutePath(fileName));
   // Non-blocking, so that a FIFO without a writer is refused, not waited on.
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) FailOpen(path, std::strerror(errno));
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { close(fd); }
-  } closer{fd};
+  const FdCloser file{open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (file.fd < 0) FailOpen(path, std::strerror(errno));
 
   struct stat info {};
-  if (fstat(fd, &info) != 0) FailOpen(path, std::strerror(errno));
+  if (fstat(file.fd, &info) != 0) FailOpen(path, std::strerror(errno));
   if (S_ISDIR(info.st_mode)) FailOpen(path, std::strerror(EISDIR));
   if (!S_ISREG(info.st_mode)) FailOpen(path, "Not a regular file");
+  if (static_cast<std::uintmax_t>(info.st_size) > kLargestText) FailOpen(path, std::strerror(EFBIG));
 
-  // Room beyond the size fstat gave, so that the read that finds the end, or
-  // finds that the file has grown meanwhile, needs no reallocation.
-  constexpr size_t kSlack = 4096;
+  // A file that grows while it is read is read as large as it was; a file
+  // without a size is read until it ends or passes the limit.
   const auto size = static_cast<size_t>(info.st_size);
+  const size_t limit = size > 0 ? size : kLargestText + 1;
   std::string data;
-  data.reserve(LargeBlockRequest(size + kSlack + 1) - 1);
+  try {
+    data.reserve(LargeBlockRequest(std::max<size_t>(size, 4096) + 1) - 1);
+  } catch (const std::bad_alloc&) {
+    FailOpen(path, std::strerror(ENOMEM));
+  }
   AdviseLargeBlock(data.data(), data.capacity());
-  data.resize(size);
+  data.resize(std::min(data.capacity(), limit));
   size_t filled = 0;
-  for (;;) {
-    if (filled == data.size()) data.resize(std::max(data.capacity(), data.size() + 65536));
-    const ssize_t got = read(fd, data.data() + filled, data.size() - filled);
+  while (filled < limit) {
+    if (filled == data.size()) data.resize(std::min(limit, 2 * data.size()));
+    const ssize_t got = read(file.fd, data.data() + filled, data.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       FailOpen(path, std::strerror(errno));
@@ -89,38 +247,99 @@ std::string ReadWholeFile(const std::string& fileName) {
     if (got == 0) break;
     filled += static_cast<size_t>(got);
   }
+  if (filled > kLargestText) FailOpen(path, std::strerror(EFBIG));
   data.resize(filled);
   return data;
 }
 
-TFileReplacer::TFileReplacer(const std::string& fileName)
-    : target_(ResolveLinks(fileName)), display_(AbsolutePath(fileName)) {
+void WriteToDescriptor(int fd, std::string_view bytes, const std::string& name) {
+  const char* data = bytes.data();
+  size_t size = bytes.size();
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) FailWrite(name, errno);
+    if (written == 0) FailWrite(name, EIO);
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
+void RemoveTemporaryFilesOnSignals() {
+  for (const int signal : kEndingSignals) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+TFileReplacer::TFileReplacer(const std::string& fileName) : display_(QuotedName(AbsolutePath(fileName))) {
+  const TResolved resolved = ResolveLinks(fileName, display_);
+  buffer_.reserve(kWriteBuffer);
+  if (resolved.stream) {
+    fd_ = *resolved.stream;
+    stream_ = true;
+    return;
+  }
+  target_ = resolved.path;
   struct stat old {};
-  const bool exists = stat(target_.c_str(), &old) == 0;
+  exists_ = stat(target_.c_str(), &old) == 0;
   // Only a name that is not there yet may be created: a loop of links, say,
   // would otherwise be replaced by the page.
-  if (!exists && errno != ENOENT) FailCreate(display_, std::strerror(errno));
-  if (exists && S_ISDIR(old.st_mode)) FailCreate(display_, std::strerror(EISDIR));
-  if (exists && !S_ISREG(old.st_mode)) FailCreate(display_, "Not a regular file");
+  if (!exists_ && errno != ENOENT) FailCreate(display_, std::strerror(errno));
+  if (exists_ && S_ISDIR(old.st_mode)) FailCreate(display_, std::strerror(EISDIR));
+  if (exists_ && !S_ISREG(old.st_mode)) FailCreate(display_, "Not a regular file");
+  // A file the caller may not write is not replaced, as the shell and cp refuse it.
+  if (exists_ && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+    FailCreate(display_, std::strerror(errno));
+  }
+  CreateTemporary();
+  if (exists_) KeepWhatBelongsToTheTarget();
+}
 
-  const std::filesystem::path target(target_);
-  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-  temp_ = folder + "/." + target.filename().string() + ".varnel-XXXXXX";
-  fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+TFileReplacer::~TFileReplacer() {
+  if (stream_) return;
+  if (fd_ >= 0) close(fd_);
+  RemoveTemporary();
+}
+
+void TFileReplacer::CreateTemporary() {
+  const TSignalsHeld held;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_ = TemporaryName(target_);
+    // Mode 0666: the kernel applies the umask, or the folder's default ACL.
+    fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
   if (fd_ < 0) {
     const int error = errno;
     temp_.clear();
     FailCreate(display_, std::strerror(error));
   }
-  const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-  // Not fatal: the page is still written, with the temporary file's own mode.
-  (void)fchmod(fd_, mode);
-  buffer_.reserve(kWriteBuffer);
+  RegisterTemporary(temp_.c_str());
 }
 
-TFileReplacer::~TFileReplacer() {
-  if (fd_ >= 0) close(fd_);
-  if (!temp_.empty()) unlink(temp_.c_str());
+void TFileReplacer::RemoveTemporary() {
+  if (temp_.empty()) return;
+  const TSignalsHeld held;
+  unlink(temp_.c_str());
+  UnregisterTemporary(temp_.c_str());
+  temp_.clear();
+}
+
+void TFileReplacer::KeepWhatBelongsToTheTarget() {
+  struct stat old {};
+  if (stat(target_.c_str(), &old) != 0) return;
+  // Each step is best effort, as for cp -p: where the system refuses one (an
+  // ordinary user cannot give a file away), the page is still written.
+  // The owner first: changing it clears the set-user-ID bits set afterwards.
+  (void)fchown(fd_, old.st_uid, old.st_gid);
+  if (perm_copy_file(target_.c_str(), temp_.c_str(), nullptr) != 0) (void)fchmod(fd_, old.st_mode & 07777);
+  (void)attr_copy_file(target_.c_str(), temp_.c_str(), nullptr, nullptr);
 }
 
 void TFileReplacer::Write(std::string_view bytes) {
@@ -130,7 +349,7 @@ void TFileReplacer::Write(std::string_view bytes) {
   }
   Flush();
   if (bytes.size() >= kWriteBuffer) {
-    WriteOut(bytes.data(), bytes.size());
+    WriteToDescriptor(fd_, bytes, display_);
   } else {
     buffer_.append(bytes);
   }
@@ -138,27 +357,29 @@ void TFileReplacer::Write(std::string_view bytes) {
 
 void TFileReplacer::Commit() {
   Flush();
+  if (stream_) return;
+  // On disk before the rename and the rename on disk after it, so that even a
+  // power loss leaves the new page or the old file, never an empty one.
+  if (fsync(fd_) != 0) FailWrite(display_, errno);
   const int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) throw Exception("Stream write error");
+  if (close(fd) != 0) FailWrite(display_, errno);
   if (rename(temp_.c_str(), target_.c_str()) != 0) FailCreate(display_, std::strerror(errno));
-  temp_.clear();
+  {
+    const TSignalsHeld held;
+    UnregisterTemporary(temp_.c_str());
+    temp_.clear();
+  }
+  const std::filesystem::path target(target_);
+  const FdCloser folder{open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  // The page is in place; a folder that cannot be flushed changes nothing for it.
+  if (folder.fd >= 0) (void)fsync(folder.fd);
 }
 
 void TFileReplacer::Flush() {
   if (buffer_.empty()) return;
-  WriteOut(buffer_.data(), buffer_.size());
+  WriteToDescriptor(fd_, buffer_, display_);
   buffer_.clear();
-}
-
-void TFileReplacer::WriteOut(const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd_, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw Exception("Stream write error");
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
 }
 
 }  // namespace varnel

@@ -190,7 +190,7 @@ TEST(LineStore, RefusedWriteLeavesTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, previousHandler);
 
-  EXPECT_EQ(message, "Stream write error");
+  EXPECT_EQ(message, "Stream write error \"" + target + "\". File too large");
   EXPECT_EQ(ReadFile(target), "old page");
   size_t entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {

@@ -284,7 +284,7 @@ TEST(BadInput, OutputOnAFullFileSystem) {
     SCOPED_TRACE(output);
     const RunResult result = RunVarnel(dir, {"long.txt", output});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "varnel: Stream write error\n");
+    EXPECT_EQ(result.err, "varnel: Stream write error \"" + dir.File(output) + "\". No space left on device\n");
     EXPECT_EQ(Snapshot(dir.Path() / "small"), before);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,28 +43,73 @@ TEST(Program, ReplacesAnExistingOutput) {
 TEST(Program, RunsThatWriteNoFile) {
   TempDir dir;
   WriteFile(dir.File("in.txt"), "text");
+  const std::string noClipboard =
+      "varnel: no clipboard is reachable to hold the page; name an OUTPUT file to give it a place\n";
   const auto before = Snapshot(dir.Path());
   struct Case {
     std::vector<std::string> arguments;
+    testing::RunOptions options;
+    int status;
     std::string out;
+    std::string err;
   };
+  testing::RunOptions full;
+  full.stdoutFile = "/dev/full";
+  testing::RunOptions closed;
+  closed.stdoutClosed = true;
   const Case cases[] = {
-      {{"in.txt"}, ""},        // the page goes to the clipboard only
-      {{"in.txt", "  "}, ""},  // a blank output name names no file
-      {{"  "}, ""},            // blanks alone: nothing to do
-      {{"--version"}, "Varnel 2.0\n"},
+      // Without a display the clipboard dies with the program: the page would be lost.
+      {{"in.txt"}, {}, 1, "", noClipboard},
+      {{"in.txt", "  "}, {}, 1, "", noClipboard},  // a blank output name names no file
+      {{"  "}, {}, 0, "", ""},                     // blanks alone: nothing to do
+      {{}, {}, 1, "",
+       "varnel: the window needs a display, and none is reachable; "
+       "to convert without one, run: varnel INPUT OUTPUT\n"},
+      {{"--version"}, {}, 0, "Varnel 2.0\n", ""},
+      // Text that cannot be written out is a failure.
+      {{"--version"}, full, 1, "", "varnel: Stream write error \"standard output\". No space left on device\n"},
+      {{"--help"}, full, 1, "", "varnel: Stream write error \"standard output\". No space left on device\n"},
+      {{"--version"}, closed, 1, "", "varnel: Stream write error \"standard output\". Bad file descriptor\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    const RunResult result = testing::RunVarnel(dir, c.arguments);
-    EXPECT_EQ(result.status, 0);
+    SCOPED_TRACE(::testing::PrintToString(c.arguments) + " " + c.options.stdoutFile);
+    const RunResult result = testing::RunVarnel(dir, c.arguments, c.options);
+    EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(Snapshot(dir.Path()), before);
   }
   const RunResult help = testing::RunVarnel(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: varnel INPUT [OUTPUT]", 0), 0u);
+}
+
+TEST(Program, AWindowModuleThatCannotBeLoadedIsNamed) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directory(dir.File("bin"));
+  fs::copy_file(VARNEL_PROGRAM, dir.File("bin/varnel"));
+  fs::permissions(dir.File("bin/varnel"), fs::perms::owner_all);
+  const std::string module = dir.File("bin/libvarnel_gui.so");
+  testing::RunOptions options;
+  options.program = dir.File("bin/varnel");
+  struct Case {
+    const char* what;
+    const char* moduleBytes;  // null: no module at all
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, module + ": cannot open shared object file: No such file or directory"},
+      {"broken", "not a library", module + ": file too short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.moduleBytes) WriteFile(module, c.moduleBytes);
+    const RunResult result = testing::RunVarnel(dir, {}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "varnel: cannot load the window module: " + c.reason + "\n");
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,18 +37,30 @@ struct RunAs {
   gid_t gid;
 };
 
-// Runs the program in `dir` with no display, so the clipboard is the in-process
-// one. A run that has not ended after a generous while is killed and reported
-// as hung rather than holding up the whole test run.
-inline RunResult RunVarnel(const TempDir& dir, const std::vector<std::string>& arguments,
-                           std::optional<RunAs> as = std::nullopt) {
-  const std::string outFile = dir.File(".stdout");
+// How to start the program, beyond its arguments.
+struct RunOptions {
+  std::optional<RunAs> as;
+  std::string program = VARNEL_PROGRAM;
+  // Standard output: captured unless it goes to this file, opened for appending
+  // (a device such as /dev/full included), or is closed.
+  std::string stdoutFile;
+  bool stdoutClosed = false;
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+  // NAME=value entries added to the environment, DISPLAY among them.
+  std::vector<std::string> environment;
+};
+
+// Starts the program in `dir` with no display, so the clipboard is the
+// in-process one (unless the options name a display).
+inline pid_t StartVarnel(const TempDir& dir, const std::vector<std::string>& arguments, const RunOptions& options = {}) {
+  const std::string outFile = options.stdoutFile.empty() ? dir.File(".stdout") : options.stdoutFile;
+  const int outFlags = options.stdoutFile.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_APPEND;
   const std::string errFile = dir.File(".stderr");
   const std::string folder = dir.Path().string();
 
   // Everything the child needs is built before the fork: after it, only calls
   // that are safe between fork and exec.
-  std::vector<std::string> args = {VARNEL_PROGRAM};
+  std::vector<std::string> args = {options.program};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -55,22 +68,37 @@ inline RunResult RunVarnel(const TempDir& dir, const std::vector<std::string>& a
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
-    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0) env.push_back(entry);
+    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+        entry.rfind("QT_QPA_PLATFORM=", 0) != 0) {
+      env.push_back(entry);
+    }
   }
+  env.insert(env.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  const struct rlimit fileSize = {options.fileSizeLimit, options.fileSizeLimit};
 
-  RunResult result;
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = open(outFile.c_str(), outFlags, 0600);
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) _exit(125);
+    if (options.stdoutClosed) close(1);
+    if (options.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(125);
+    const std::optional<RunAs>& as = options.as;
     if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0)) _exit(125);
-    execve(VARNEL_PROGRAM, argv.data(), envp.data());
+    execve(options.program.c_str(), argv.data(), envp.data());
     _exit(126);
   }
+  return pid;
+}
+
+// Waits for a program started by StartVarnel. A run that has not ended after a
+// generous while is killed and reported as hung rather than holding up the
+// whole test run.
+inline RunResult FinishVarnel(const TempDir& dir, pid_t pid) {
+  RunResult result;
   if (pid > 0) {
     int status = 0;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
@@ -85,11 +113,22 @@ inline RunResult RunVarnel(const TempDir& dir, const std::vector<std::string>& a
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  result.out = ReadFile(outFile);
-  result.err = ReadFile(errFile);
-  std::filesystem::remove(outFile);
-  std::filesystem::remove(errFile);
+  result.out = ReadFile(dir.File(".stdout"));
+  result.err = ReadFile(dir.File(".stderr"));
+  std::filesystem::remove(dir.File(".stdout"));
+  std::filesystem::remove(dir.File(".stderr"));
   return result;
+}
+
+inline RunResult RunVarnel(const TempDir& dir, const std::vector<std::string>& arguments, const RunOptions& options) {
+  return FinishVarnel(dir, StartVarnel(dir, arguments, options));
+}
+
+inline RunResult RunVarnel(const TempDir& dir, const std::vector<std::string>& arguments,
+                           std::optional<RunAs> as = std::nullopt) {
+  RunOptions options;
+  options.as = as;
+  return RunVarnel(dir, arguments, options);
 }
 
 // A folder's entries with what each is: a file's bytes, a link's target, or

@@ -20,6 +20,9 @@ char* g_argv[] = {g_programName, nullptr};
 
 VARNEL_EXPORT varnel::TClipboard* varnel_open_system_clipboard() {
   if (!QCoreApplication::instance()) {
+    // The unattended run is silent when it succeeds: Qt's notes about its
+    // setting up (a missing XDG_RUNTIME_DIR, say) are not the user's concern.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     g_clipboardApplication = std::make_unique<QGuiApplication>(g_argc, g_argv);
   }
   return new varnel::TQtClipboard();
