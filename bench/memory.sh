@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Peak memory of `varnel IN OUT` on a 200 MB HTML-like text, once in its
-# generated lines and once as a single line of the same bytes, measured with
-# /usr/bin/time -v. The budget is the input, the page and 64 MiB.
+# Peak memory of `varnel IN OUT` on a 200 MB HTML-like text, in its generated
+# lines, as a single line of the same bytes, and as a single line that is one
+# text token (no "<" or "&" left), measured with /usr/bin/time -v. The budget
+# is the input, the page and 64 MiB.
 #
 #   bash bench/memory.sh
 #
@@ -26,16 +27,18 @@ work="$build/memory-run"
 mkdir -p "$work"
 many="$work/many-lines-${size_mb}MB.html"
 one="$work/one-line-${size_mb}MB.html"
-if [ ! -f "$many" ] || [ "$build/bench/varnel_bench_input" -nt "$many" ]; then
-  echo "Generating $many and $one" >&2
+token="$work/one-token-${size_mb}MB.txt"
+if [ ! -f "$token" ] || [ "$build/bench/varnel_bench_input" -nt "$many" ]; then
+  echo "Generating the inputs in $work" >&2
   "$build/bench/varnel_bench_input" "$many" $((size_mb * 1024 * 1024))
   tr '\r\n' '  ' <"$many" >"$one"
+  tr '\r\n<&' '    ' <"$many" >"$token"
 fi
 
 mib() { echo $(($1 / 1048576)); }
 status=0
 printf '%-12s %10s %10s %10s %10s  %s\n' input "in MiB" "page MiB" "peak MiB" "budget" result
-for input in "$many" "$one"; do
+for input in "$many" "$one" "$token"; do
   page="$work/page.html"
   rm -f "$page"
   # No display: the page goes to the file only, as on a build machine.

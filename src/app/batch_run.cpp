@@ -65,20 +65,23 @@ int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& e
     TEditorModel source;
     TEditorModel page;
     source.Lines().LoadFile(input, encoding);
-    Convert(TConvertParts{source, page, exporter, scanner, clipboard, {}});
+    // What the warnings need of the source, which is let go once the page is made.
+    const int cut = LinesCutAtNul(source.Lines());
+    // Auto takes UTF-8 without a byte-order mark only for well-formed text.
+    const bool mayHoldInvalid = encoding == TEncodingChoice::Utf8 || StartsWithByteOrderMark(source.Lines().LineAt(0));
+    const TInvalidBytes invalid = source.Lines().Encoding() == TTextEncoding::Utf8 && mayHoldInvalid
+                                      ? InvalidUtf8(source.Lines())
+                                      : TInvalidBytes{};
+    Convert(TConvertParts{source, page, exporter, scanner, clipboard, {}, [&] { source.Lines().RemoveAllLines(); }});
     // A blank output name names no file: the page stays on the clipboard.
     if (!TrimArgument(output).empty()) page.Lines().SaveFile(output);
 
-    if (const int cut = LinesCutAtNul(source.Lines())) {
+    if (cut > 0) {
       err << "varnel: warning: text after a NUL byte is left out on " << cut << " lines\n";
     }
-    // Auto takes UTF-8 without a byte-order mark only for well-formed text.
-    const bool mayHoldInvalid = encoding == TEncodingChoice::Utf8 || StartsWithByteOrderMark(source.Lines().LineAt(0));
-    if (source.Lines().Encoding() == TTextEncoding::Utf8 && mayHoldInvalid) {
-      if (const TInvalidBytes invalid = InvalidUtf8(source.Lines()); invalid.bytes > 0) {
-        err << "varnel: warning: " << invalid.bytes << " bytes that are not UTF-8 are shown as U+FFFD on "
-            << invalid.lines << " lines\n";
-      }
+    if (invalid.bytes > 0) {
+      err << "varnel: warning: " << invalid.bytes << " bytes that are not UTF-8 are shown as U+FFFD on "
+          << invalid.lines << " lines\n";
     }
     return 0;
   } catch (const EAbort&) {

@@ -19,6 +19,7 @@ void Convert(const TConvertParts& parts) {
     showPreview(false);
     throw;
   }
+  if (parts.exported) parts.exported();
   parts.exporter.PutOnClipboard(parts.clipboard);
   parts.output.PasteBlock(parts.exporter.SharedOutput());
   showPreview(true);

@@ -225,17 +225,19 @@ std::string ReadWholeFile(const std::string& fileName) {
   if (static_cast<std::uintmax_t>(info.st_size) > kLargestText) FailOpen(path, std::strerror(EFBIG));
 
   // A file that grows while it is read is read as large as it was; a file
-  // without a size is read until it ends or passes the limit.
+  // without a size is read until it ends or passes its limit. Pieces are
+  // whole pages, as some of the system's files accept no others.
+  constexpr size_t kPage = 4096;
   const auto size = static_cast<size_t>(info.st_size);
-  const size_t limit = size > 0 ? size : kLargestText + 1;
+  const size_t limit = size > 0 ? size : kLargestUnsizedText + kPage;
   std::string data;
   try {
-    data.reserve(LargeBlockRequest(std::max<size_t>(size, 4096) + 1) - 1);
+    data.reserve(LargeBlockRequest(std::max(size, 16 * kPage) + 1) - 1);
   } catch (const std::bad_alloc&) {
     FailOpen(path, std::strerror(ENOMEM));
   }
   AdviseLargeBlock(data.data(), data.capacity());
-  data.resize(std::min(data.capacity(), limit));
+  data.resize(size > 0 ? size : 16 * kPage);
   size_t filled = 0;
   while (filled < limit) {
     if (filled == data.size()) data.resize(std::min(limit, 2 * data.size()));
@@ -247,7 +249,7 @@ std::string ReadWholeFile(const std::string& fileName) {
     if (got == 0) break;
     filled += static_cast<size_t>(got);
   }
-  if (filled > kLargestText) FailOpen(path, std::strerror(EFBIG));
+  if (size == 0 && filled > kLargestUnsizedText) FailOpen(path, std::strerror(EFBIG));
   data.resize(filled);
   return data;
 }

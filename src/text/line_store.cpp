@@ -151,7 +151,8 @@ void TLineStore::DeleteLines(int index, int count) {
 
 void TLineStore::RemoveAllLines() {
   wholeText_.reset();
-  lines_.clear();
+  // Released, not kept for later: the list of a large text is large.
+  std::vector<std::string_view>().swap(lines_);
   blocks_.clear();
   Notify(TLineChange::Kind::Cleared, 0, 0);
 }

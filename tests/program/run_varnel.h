@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -66,10 +67,11 @@ inline pid_t StartVarnel(const TempDir& dir, const std::vector<std::string>& arg
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env;
+  std::vector<std::string> dropped = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+  for (const std::string& added : options.environment) dropped.push_back(added.substr(0, added.find('=') + 1));
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
-    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-        entry.rfind("QT_QPA_PLATFORM=", 0) != 0) {
+    if (std::none_of(dropped.begin(), dropped.end(), [&](const std::string& name) { return entry.rfind(name, 0) == 0; })) {
       env.push_back(entry);
     }
   }
@@ -85,6 +87,8 @@ inline pid_t StartVarnel(const TempDir& dir, const std::vector<std::string>& arg
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) _exit(125);
     if (options.stdoutClosed) close(1);
+    const struct rlimit noCore = {0, 0};  // a signal that dumps core leaves no file in the folder
+    setrlimit(RLIMIT_CORE, &noCore);
     if (options.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(125);
     const std::optional<RunAs>& as = options.as;
     if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0)) _exit(125);
