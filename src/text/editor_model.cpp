@@ -67,30 +67,39 @@ void TEditorModel::SetSelection(TCaretPos begin, TCaretPos end) {
 
 void TEditorModel::PasteClipboard(TClipboard& clipboard) {
   if (readOnly_) return;
-  TClipBytes block;
-  bool privateFormat = false;
-  TTextEncoding encoding = TTextEncoding::Windows1252;
+  PasteText(ReadPasteText(clipboard));
+}
+
+TPasteText ReadPasteText(TClipboard& clipboard) {
+  TPasteText text;
   {
     TClipboardOpener open(clipboard);
     if (clipboard.HasFormat(EditorBlockFormat())) {
-      block = clipboard.GetData(EditorBlockFormat());
-      privateFormat = true;
+      text.block = clipboard.GetData(EditorBlockFormat());
+      text.privateFormat = true;
     } else if (clipboard.HasFormat(CF_UTF8TEXT)) {
-      block = clipboard.GetData(CF_UTF8TEXT);
-      encoding = TTextEncoding::Utf8;
+      text.block = clipboard.GetData(CF_UTF8TEXT);
+      text.encoding = TTextEncoding::Utf8;
     } else if (clipboard.HasFormat(CF_TEXT)) {
-      block = clipboard.GetData(CF_TEXT);
+      text.block = clipboard.GetData(CF_TEXT);
     }
   }
-  if (!privateFormat) {
-    if (block) PasteBlock(block, encoding);
+  if (text.privateFormat) {
+    const unsigned modeByte = text.block && !text.block->empty() ? static_cast<unsigned char>((*text.block)[0]) : 0xFFu;
+    if ((modeByte & ~kUtf8Block) > 2) throw EEditorError("Clipboard paste operation failed.");
+    text.encoding = modeByte & kUtf8Block ? TTextEncoding::Utf8 : TTextEncoding::Windows1252;
+  }
+  return text;
+}
+
+void TEditorModel::PasteText(const TPasteText& text) {
+  if (readOnly_) return;
+  if (!text.privateFormat) {
+    if (text.block) PasteBlock(text.block, text.encoding);
     return;
   }
-  const unsigned modeByte = block && !block->empty() ? static_cast<unsigned char>((*block)[0]) : 0xFFu;
-  if ((modeByte & ~kUtf8Block) > 2) throw EEditorError("Clipboard paste operation failed.");
-  const auto mode = static_cast<TSelectionMode>(modeByte & ~kUtf8Block);
-  encoding = modeByte & kUtf8Block ? TTextEncoding::Utf8 : TTextEncoding::Windows1252;
-  InsertInMode(TakeEncodedText(UpToNul(std::string_view(*block).substr(1)), encoding), mode);
+  const auto mode = static_cast<TSelectionMode>(static_cast<unsigned char>((*text.block)[0]) & ~kUtf8Block);
+  InsertInMode(TakeEncodedText(UpToNul(std::string_view(*text.block).substr(1)), text.encoding), mode);
 }
 
 bool TEditorModel::IsEmpty() const {

@@ -24,6 +24,18 @@ struct TCaretPos {
 // The editor's private clipboard format: the selection-mode byte, then the text.
 TClipFormat EditorBlockFormat();
 
+// The clipboard's text as a paste takes it: the private format, whose first
+// byte is the selection mode it was copied in, else plain text; no block when
+// the clipboard holds no text.
+struct TPasteText {
+  TClipBytes block;
+  bool privateFormat = false;
+  TTextEncoding encoding = TTextEncoding::Windows1252;
+};
+// Fails with "Cannot open clipboard", or with "Clipboard paste operation
+// failed." for a private-format block that cannot be read.
+TPasteText ReadPasteText(TClipboard& clipboard);
+
 class TEditorModel {
  public:
   TEditorModel() = default;
@@ -41,6 +53,8 @@ class TEditorModel {
   // no text. No character is lost: text in the other encoding is written in
   // the editor's (see TakeEncodedText).
   void PasteClipboard(TClipboard& clipboard);
+  // The second half of PasteClipboard, for a text read beforehand.
+  void PasteText(const TPasteText& text);
   // Puts the selection on the clipboard as plain text (UTF-8 text from a
   // UTF-8 editor) and in the private format; nothing happens when the
   // selection is empty.

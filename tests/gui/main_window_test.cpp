@@ -1,12 +1,16 @@
 // The main window, driven through its real buttons and menu items, with the
 // file dialogs, message boxes, web pages and preview replaced by recorders.
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -188,15 +192,78 @@ class MainWindowTest : public QObject {
     QCOMPARE(h.Source().text(), QStringLiteral("caf\u00E9"));
   }
 
+  // A paste that fails loses none of the user's text, as a failed load does.
+  void pasteFailure_data() {
+    QTest::addColumn<bool>("unreachable");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("clipboard unreachable") << true << QStringLiteral("Cannot open clipboard.");
+    QTest::newRow("unreadable block") << false << QStringLiteral("Clipboard paste operation failed.");
+  }
   void pasteFailure() {
-    TInProcessClipboard unreachable;
-    Harness h(unreachable);
-    h.Source().InsertAtCaret("old text");
-    unreachable.SetUnreachable(true);
+    QFETCH(bool, unreachable);
+    QFETCH(QString, message);
+    TInProcessClipboard clipboard;
+    Harness h(clipboard);
+    QVERIFY(h.Converted("old text"));
+    const std::string output = h.Output().WholeText();
+    if (unreachable) {
+      clipboard.SetUnreachable(true);
+    } else {
+      ReplaceClipboard(clipboard, EditorBlockFormat(), MakeClipBytes("\x07 no selection mode"));
+    }
     QVERIFY(h.Run(QStringLiteral("BitBtn1")));
-    QCOMPARE(h.errors, QStringList{QStringLiteral("Cannot open clipboard.")});
-    QCOMPARE(h.Source().Lines().LineCount(), 0);
+    QCOMPARE(h.errors, QStringList{message});
+    QVERIFY(h.Source().WholeText() == "old text");
+    QVERIFY(h.Output().WholeText() == output);
+    QVERIFY(h.PreviewShown());
     QVERIFY(h.form->isVisible());
+  }
+
+  // Listing a folder opens none of its files: telling a file's type by its
+  // content would, and some files (/proc/kmsg) block whoever reads them.
+  void fileDialogsReadNoFiles_data() {
+    QTest::addColumn<QString>("dialogName");
+    QTest::newRow("load") << QStringLiteral("OpenDialog1");
+    QTest::newRow("save") << QStringLiteral("SaveDialog1");
+  }
+  void fileDialogsReadNoFiles() {
+    QFETCH(QString, dialogName);
+    testing::TempDir dir;
+    // No extension, so that only the content could tell the type.
+    testing::WriteFile(dir.File("notes"), "<html><body>text</body></html>\n");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, dir.Path().c_str(), IN_OPEN) >= 0);
+
+    Harness h(clipboard_);
+    auto* dialog = h.form->findChild<QFileDialog*>(dialogName);
+    QVERIFY(dialog);
+    const QString folder = QString::fromStdString(dir.Path().string());
+    dialog->selectNameFilter(QStringLiteral("All Files (*)"));
+    dialog->setDirectory(folder);
+    dialog->show();
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    QVERIFY(model);
+    // The listing, with the icon and the type of each entry, as the dialog shows them.
+    QVERIFY(QTest::qWaitFor([&] { return model->rowCount(model->index(folder)) > 0; }, 10000));
+    const QModelIndex root = model->index(folder);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !model->data(model->index(0, 2, root)).toString().isEmpty(); }, 10000));
+    (void)model->data(model->index(0, 0, root), Qt::DecorationRole);
+    QTest::qWait(200);
+    dialog->hide();
+
+    QStringList opened;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0) opened.append(QString::fromUtf8(event->name));
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    ::close(watch);
+    QCOMPARE(opened, QStringList{});
   }
 
   // A clipboard that cannot be reached: each command says so, and the text in

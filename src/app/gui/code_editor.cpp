@@ -401,6 +401,10 @@ void TCodeEditor::PasteClipboard(TClipboard& clipboard) {
   WithModel([&](TEditorModel& model) { model.PasteClipboard(clipboard); });
 }
 
+void TCodeEditor::PasteText(const TPasteText& text) {
+  WithModel([&](TEditorModel& model) { model.PasteText(text); });
+}
+
 void TCodeEditor::CopySelection(TClipboard& clipboard) {
   SyncModelFromView();
   model_.CopySelection(clipboard);

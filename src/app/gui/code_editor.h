@@ -48,6 +48,7 @@ class TCodeEditor final : public QsciScintilla {
 
   void ClearEditor();
   void PasteClipboard(TClipboard& clipboard);
+  void PasteText(const TPasteText& text);
   void CopySelection(TClipboard& clipboard);
   std::string SelectedText();
   void InsertAtCaret(std::string_view text);

@@ -1,5 +1,6 @@
 #include "app/gui/main_window.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
@@ -62,6 +64,24 @@ QLabel* AddLabel(QWidget* panel, const char* name, const char* caption, int left
 }
 
 std::string FileNameBytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+// Icons and type names for the file dialogs from what a listing gives alone.
+// Telling types by content would open every file listed, and some (/proc/kmsg)
+// block whoever reads them, for good.
+class TNameOnlyIconProvider final : public QAbstractFileIconProvider {
+ public:
+  QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+  QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
+  QString type(const QFileInfo& info) const override {
+    return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
+  }
+};
+
+// Dialogs ask for icons from a thread of their own, for as long as they live.
+QAbstractFileIconProvider* NameOnlyIcons() {
+  static TNameOnlyIconProvider provider;
+  return &provider;
+}
 
 }  // namespace
 
@@ -272,6 +292,9 @@ void TForm1::CreateDialogs() {
   // "*" rather than "*.*": on Linux a name need not have a dot.
   openDialog1_->setNameFilters({QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*)")});
   openDialog1_->setDefaultSuffix(QStringLiteral("txt"));
+  // The desktop's own dialog would read the files it lists; this one is ours.
+  openDialog1_->setOption(QFileDialog::DontUseNativeDialog);
+  openDialog1_->setIconProvider(NameOnlyIcons());
 
   saveDialog1_ = new QFileDialog(this);
   saveDialog1_->setObjectName(QStringLiteral("SaveDialog1"));
@@ -279,6 +302,8 @@ void TForm1::CreateDialogs() {
   saveDialog1_->setFileMode(QFileDialog::AnyFile);
   saveDialog1_->setNameFilters({QStringLiteral("HTML File (*.html)"), QStringLiteral("All Files (*)")});
   saveDialog1_->setDefaultSuffix(QStringLiteral("html"));
+  saveDialog1_->setOption(QFileDialog::DontUseNativeDialog);
+  saveDialog1_->setIconProvider(NameOnlyIcons());
 }
 
 void TForm1::FormCreate() {
@@ -334,10 +359,13 @@ void TForm1::RunCommand(const std::function<void()>& command) {
 
 void TForm1::BitBtn1Click() {
   RunCommand([this] {
+    // The clipboard is read before anything is cleared, so a paste that fails
+    // loses none of the user's text.
+    const TPasteText text = ReadPasteText(clipboard_);
     codeEditor1_->ClearEditor();
     codeEditor3_->ClearEditor();
     bitBtn4_->hide();
-    codeEditor1_->PasteClipboard(clipboard_);
+    codeEditor1_->PasteText(text);
   });
 }
 
