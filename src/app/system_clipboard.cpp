@@ -1,6 +1,7 @@
 #include "app/system_clipboard.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -47,7 +48,15 @@ bool X11DisplayReachable() {
   const auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
   bool reachable = false;
   if (connect && hasError && disconnect) {
+    // libxcb writes a refusing server's reason to stderr itself; the run
+    // goes on without the display, so the reason is nobody's business.
+    const int savedErr = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (savedErr >= 0 && null >= 0) dup2(null, STDERR_FILENO);
     xcb_connection_t* connection = connect(nullptr, nullptr);
+    if (savedErr >= 0 && null >= 0) dup2(savedErr, STDERR_FILENO);
+    if (null >= 0) close(null);
+    if (savedErr >= 0) close(savedErr);
     reachable = connection && hasError(connection) == 0;
     if (connection) disconnect(connection);
   }

@@ -1,6 +1,14 @@
 // Runs the varnel program as a user would and checks what it leaves behind.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 
 #include <filesystem>
 #include <string>
@@ -109,6 +117,96 @@ TEST(Program, AWindowModuleThatCannotBeLoadedIsNamed) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "varnel: cannot load the window module: " + c.reason + "\n");
+  }
+}
+
+// An X server of our own for one test, started with an authorisation cookie
+// that only `AuthFile()` holds.
+class TestXServer {
+ public:
+  explicit TestXServer(const TempDir& dir) : auth_(dir.File("xauthority")) {
+    if (!std::filesystem::exists("/usr/bin/Xvfb") || !std::filesystem::exists("/usr/bin/xauth")) return;
+    std::random_device random;
+    char cookie[33];
+    std::snprintf(cookie, sizeof cookie, "%08x%08x%08x%08x", random(), random(), random(), random());
+    // The cookie is added for every display number; Xvfb picks a free one.
+    const std::string add = "xauth -q -f '" + auth_ + "' add :0 . " + cookie + " && xauth -q -f '" + auth_ +
+                            "' list >/dev/null";
+    if (std::system(add.c_str()) != 0) return;
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      const std::string fd = std::to_string(ready[1]);
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", auth_.c_str(), "-nolisten", "tcp",
+            "-screen", "0", "640x480x24", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    // The display number, then a line break, once the server accepts clients.
+    std::string number;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (!number.empty() && c == '\n') display_ = ":" + number;
+    // The cookie again, under the display's own number.
+    const std::string again = "xauth -q -f '" + auth_ + "' add " + display_ + " . " + cookie;
+    if (display_.empty() || std::system(again.c_str()) != 0) display_.clear();
+  }
+  ~TestXServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  TestXServer(const TestXServer&) = delete;
+  TestXServer& operator=(const TestXServer&) = delete;
+
+  const std::string& Display() const { return display_; }
+  const std::string& AuthFile() const { return auth_; }
+
+ private:
+  std::string auth_;
+  std::string display_;
+  pid_t pid_ = -1;
+};
+
+TEST(Program, WithAnXServer) {
+  TempDir dir;
+  TestXServer server(dir);
+  if (server.Display().empty()) GTEST_SKIP() << "cannot start Xvfb with an authorisation cookie";
+  WriteFile(dir.File("in.txt"), "<b>text</b>\n");
+  const std::string page = testing::RunVarnel(dir, {"in.txt", "reference.html"}).status == 0
+                               ? ReadFile(dir.File("reference.html"))
+                               : std::string("(no reference page)");
+  struct Case {
+    const char* what;
+    std::string authority;
+    int clipboardOnlyStatus;  // of `varnel in.txt`, the page on the clipboard alone
+  };
+  const Case cases[] = {
+      // A server that refuses us counts as no display: the run needs none.
+      {"refused", dir.File("no-such-authority"), 1},
+      // A display we may use: a successful run is silent, even with the
+      // session's runtime folder unset.
+      {"accepted", server.AuthFile(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::RunOptions options;
+    options.environment = {"DISPLAY=" + server.Display(), "XAUTHORITY=" + c.authority, "XDG_RUNTIME_DIR=",
+                           // Qt's own allocations at exit are not ours to check.
+                           "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0"};
+    const RunResult result = testing::RunVarnel(dir, {"in.txt", "out.html"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(ReadFile(dir.File("out.html")) == page);
+    const RunResult clipboardOnly = testing::RunVarnel(dir, {"in.txt"}, options);
+    EXPECT_EQ(clipboardOnly.status, c.clipboardOnlyStatus);
+    EXPECT_EQ(clipboardOnly.err.empty(), c.clipboardOnlyStatus == 0) << clipboardOnly.err;
   }
 }
 
