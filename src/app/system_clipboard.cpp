@@ -18,15 +18,14 @@
 namespace varnel {
 namespace {
 
-bool SocketAccepts(const std::string& path, bool abstract) {
+bool SocketAccepts(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  const size_t offset = abstract ? 1 : 0;
-  if (path.size() + offset >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path + offset, path.data(), path.size());
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.data(), path.size());
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
   const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
   close(fd);
   return ok;
@@ -72,7 +71,7 @@ bool WaylandDisplayReachable(const char* display) {
     if (!runtime) return false;
     path = std::string(runtime) + "/" + path;
   }
-  return SocketAccepts(path, false);
+  return SocketAccepts(path);
 }
 
 }  // namespace

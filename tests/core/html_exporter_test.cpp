@@ -450,6 +450,14 @@ TEST(ExporterHtml, FixedMarkupWritesWhatTheHooksWrite) {
       }
     }
   }
+  // Text tokens longer than the pieces a long token is copied in, replaced
+  // bytes everywhere, one of them at every offset of a piece's end.
+  for (const size_t length : {65535u, 65536u, 65537u, 200003u}) {
+    std::string token;
+    while (token.size() < length) token += "ab\"\xE9\x80" "c";
+    token.resize(length);
+    lines.push_back(token);
+  }
   std::uint64_t seed = 2024;
   const auto next = [&] {
     seed = seed * 6364136223846793005u + 1442695040888963407u;

@@ -70,7 +70,7 @@ std::string FileNameBytes(const QString& name) { return QFile::encodeName(name).
 // block whoever reads them, for good.
 class TNameOnlyIconProvider final : public QAbstractFileIconProvider {
  public:
-  QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+  using QAbstractFileIconProvider::icon;
   QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
   QString type(const QFileInfo& info) const override {
     return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
