@@ -15,13 +15,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 varnel_install_packages cmake ninja-build g++ libbenchmark-dev time
 
 size_mb=${VARNEL_MEMORY_MB:-200}
-build="$root/build-bench"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_BENCH=ON \
-    -DVARNEL_BUILD_TESTS=OFF -DVARNEL_GUI=OFF >/dev/null
-fi
-cmake --build "$build" --target varnel varnel_bench_input >/dev/null
-varnel=${VARNEL_MEMORY_PROGRAM:-$build/src/app/varnel}
+. "$root/bench/release_build.sh"
+varnel=${VARNEL_MEMORY_PROGRAM:-$varnel}
 
 work="$build/memory-run"
 mkdir -p "$work"
