@@ -95,10 +95,14 @@ TEST(Program, RunsThatWriteNoFile) {
 TEST(Program, AWindowModuleThatCannotBeLoadedIsNamed) {
   TempDir dir;
   namespace fs = std::filesystem;
+  // The program and its core in their places, the window module left out.
   fs::create_directory(dir.File("bin"));
   fs::copy_file(VARNEL_PROGRAM, dir.File("bin/varnel"));
   fs::permissions(dir.File("bin/varnel"), fs::perms::owner_all);
-  const std::string module = dir.File("bin/libvarnel_gui.so");
+  const fs::path libraries = (fs::path(dir.File("bin")) / VARNEL_LIBDIR_FROM_BINDIR).lexically_normal();
+  fs::create_directories(libraries);
+  fs::copy_file(VARNEL_CORE_LIBRARY, libraries / VARNEL_CORE_SONAME);
+  const std::string module = (libraries / "libvarnel_gui.so").string();
   testing::RunOptions options;
   options.program = dir.File("bin/varnel");
   struct Case {
