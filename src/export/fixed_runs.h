@@ -321,7 +321,7 @@ void TCustomExporter::WriteFixedRuns(Scanner& scanner, const TFixedMarkup& marku
     while (!scanner.LineDone()) {
       const size_t index = currentIndex();
       const std::string_view token = scanner.TokenView();
-      room(markupRoom + longestOpening + std::min(token.size(), kCopyPiece) * perByte);
+      room(markupRoom + longestOpening + std::min(token.size(), fixed_runs::kCopyPiece) * perByte);
       const TRunLook& look = looks[index];
       if (look.look != runLook) {
         if (runLook != kNone) out = closing.PutInto(out);
@@ -336,11 +336,11 @@ void TCustomExporter::WriteFixedRuns(Scanner& scanner, const TFixedMarkup& marku
       const std::less_equal<const char*> notAfter;
       const bool inLine = notAfter(line.data(), begin) && notAfter(end, lineEnd);
       for (;;) {
-        const char* const pieceEnd = PieceEnd(begin, end);
+        const char* const pieceEnd = fixed_runs::PieceEnd(begin, end);
         out = safe.Copy(out, begin, pieceEnd, inLine ? lineEnd : end);
         if (pieceEnd == end) break;
         begin = pieceEnd;
-        room(markupRoom + std::min(static_cast<size_t>(end - begin), kCopyPiece) * perByte);
+        room(markupRoom + std::min(static_cast<size_t>(end - begin), fixed_runs::kCopyPiece) * perByte);
       }
       takenIndex = index;
       scanner.NextToken();
