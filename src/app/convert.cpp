@@ -5,21 +5,29 @@
 
 namespace varnel {
 
+void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSource& source) {
+  exporter.SetTitle(kConvertTitle);
+  exporter.SetAsPlainText(true);
+  exporter.SetTypedHighlighter(scanner);
+  exporter.ExportAllLines(&source);
+}
+
 void Convert(const TConvertParts& parts) {
-  const auto showPreview = [&](bool visible) {
-    if (parts.showPreview) parts.showPreview(visible);
-  };
   parts.output.ClearEditor();
-  parts.exporter.SetTitle(kConvertTitle);
-  parts.exporter.SetAsPlainText(true);
-  parts.exporter.SetTypedHighlighter(parts.scanner);
   try {
-    parts.exporter.ExportAllLines(&parts.source.Lines());
+    ExportPage(parts.exporter, parts.scanner, parts.source.Lines());
   } catch (const EAbort&) {
-    showPreview(false);
+    if (parts.showPreview) parts.showPreview(false);
     throw;
   }
   if (parts.exported) parts.exported();
+  ShowPage(parts);
+}
+
+void ShowPage(const TConvertParts& parts) {
+  const auto showPreview = [&](bool visible) {
+    if (parts.showPreview) parts.showPreview(visible);
+  };
   parts.exporter.PutOnClipboard(parts.clipboard);
   parts.output.PasteBlock(parts.exporter.SharedOutput());
   showPreview(true);

@@ -34,4 +34,11 @@ struct TConvertParts {
 // untouched, the output editor empty and the Preview button hidden.
 void Convert(const TConvertParts& parts);
 
+// Convert in two halves, for a window that exports on another thread: the
+// export, which touches only the exporter, the scanner and the lines given;
+// then, with the page made, the rest of Convert. The output editor is cleared
+// just before the second half, or alone where the export ended with EAbort.
+void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSource& source);
+void ShowPage(const TConvertParts& parts);
+
 }  // namespace varnel

@@ -20,6 +20,9 @@ constexpr size_t kMinimumPresize = 4096;
 // ever touched; a page that outgrows it is moved once to a block twice as large.
 constexpr size_t kPresizePerByte = 8;
 constexpr size_t kPresizePerLine = 16;
+// Lines between two progress reports: often enough to stop within a blink,
+// rarely enough to cost nothing.
+constexpr int kProgressLines = 2048;
 // The string is lengthened ahead of the writing by slices this large, whose
 // zero bytes are still in the cache when they are overwritten.
 constexpr size_t kOutputSlice = 256 * 1024;
@@ -112,9 +115,15 @@ void TCustomExporter::ExportLineRange(const TLineSource* lines, TPoint start, TP
   guard.done = true;
 }
 
+void TCustomExporter::ReportProgress(const TExportRange& range, int line) const {
+  if (!progress_ || (line - range.startLine) % kProgressLines != 0) return;
+  if (!progress_(line - range.startLine, range.stopLine - range.startLine + 1)) throw EAbort();
+}
+
 void TCustomExporter::WriteThroughHooks(const TExportRange& range) {
   std::string safe;  // the current token, made safe; reused for every token
   for (int i = range.startLine; i <= range.stopLine; ++i) {
+    ReportProgress(range, i);
     highlighter_->StartLine(range.Line(i), i);
     while (!highlighter_->LineDone()) {
       TTokenAttributes* attribute = highlighter_->TokenAttribute();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,12 @@ class TCustomExporter {
   // Copies the font's settings; none resets to "Courier New", 10 points,
   // clWindowText, no style.
   void SetFont(const TFont* font);
+
+  // Told now and then during an export how many of its lines are done; when it
+  // returns false the export ends with EAbort and an empty buffer. An export on
+  // another thread calls it there.
+  using TProgress = std::function<bool(int linesDone, int lineCount)>;
+  void SetProgress(TProgress progress) { progress_ = std::move(progress); }
 
   TCustomScanner* Highlighter() const { return highlighter_; }
   virtual void SetHighlighter(TCustomScanner* scanner);
@@ -170,7 +177,12 @@ class TCustomExporter {
   using TFixedRunWriter = void (TCustomExporter::*)(const TFixedMarkup&, const TExportRange&);
   TFixedRunWriter fixedRuns_;
 
+  // Asks the progress callback at every kProgressLines-th line; throws EAbort
+  // when it says stop.
+  void ReportProgress(const TExportRange& range, int line) const;
+
   std::shared_ptr<std::string> buffer_;
+  TProgress progress_;
   size_t used_ = 0;       // bytes of the buffer written
   size_t headerGap_ = 0;  // room left for the header in front of the body, during an export
   bool firstRunPending_ = false;

@@ -315,6 +315,7 @@ void TCustomExporter::WriteFixedRuns(Scanner& scanner, const TFixedMarkup& marku
   size_t runIndex = kNone;  // the attribute that opened the run
   size_t takenIndex = kNone;
   for (int i = range.startLine; i <= range.stopLine; ++i) {
+    ReportProgress(range, i);
     const std::string_view line = range.Line(i);
     const char* const lineEnd = line.data() + line.size();
     scanner.StartLine(line, i);

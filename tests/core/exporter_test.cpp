@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/fixed_runs.h"
@@ -440,6 +441,34 @@ TEST(ExporterFailure, LeavesAnEmptyBufferAndTheNextExportWorks) {
     writer.SetHighlighter(&working);
     writer.ExportAllLines(&lines);
     EXPECT_EQ(writer.Output(), "(h)<r Text>one|\ntwo|\nthree|\n</r>(f)");
+  }
+}
+
+// Progress is told every 2048 lines and from the first; saying stop ends the
+// export with EAbort and an empty buffer, the block handed out before untouched.
+TEST(ExporterProgress, ReportsAndStops) {
+  TLineStore lines;
+  for (int i = 0; i < 5000; ++i) lines.PutLine(i, "w");
+  for (const bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed ? "fixed mark-up" : "hooks");
+    TRunWriter writer(fixed);
+    TFailingScanner scanner(0);
+    writer.SetHighlighter(&scanner);
+    std::vector<std::pair<int, int>> reports;
+    writer.SetProgress([&](int done, int count) {
+      reports.emplace_back(done, count);
+      return true;
+    });
+    writer.ExportAllLines(&lines);
+    const std::vector<std::pair<int, int>> expected{{0, 5000}, {2048, 5000}, {4096, 5000}};
+    EXPECT_EQ(reports, expected);
+    const TClipBytes finished = writer.SharedOutput();
+    const std::string page = *finished;
+
+    writer.SetProgress([](int done, int) { return done < 2048; });
+    EXPECT_THROW(writer.ExportAllLines(&lines), EAbort);
+    EXPECT_EQ(writer.Output(), "");
+    EXPECT_EQ(*finished, page);
   }
 }
 

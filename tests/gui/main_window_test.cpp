@@ -12,12 +12,19 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
 
+#include "app/convert.h"
 #include "app/gui/byte_text.h"
 #include "app/gui/code_editor.h"
 #include "app/gui/main_window.h"
+#include "app/gui/preview_window.h"
 #include "app/gui/qt_clipboard.h"
 #include "app/gui/scintilla.h"
 #include "app/startup.h"
@@ -54,22 +61,25 @@ struct Harness {
     form->show();
   }
 
-  // Clicks the button or triggers the menu item of that name.
+  // Clicks the button or triggers the menu item of that name; waits for
+  // Convert to end.
   bool Run(const QString& name) {
     if (auto* button = form->findChild<QPushButton*>(name)) {
       QTest::mouseClick(button, Qt::LeftButton);
-      return true;
-    }
-    if (auto* item = form->findChild<QAction*>(name)) {
+    } else if (auto* item = form->findChild<QAction*>(name)) {
       item->trigger();
-      return true;
+    } else {
+      return false;
     }
-    return false;
+    return QTest::qWaitFor([this] { return !form->Converting(); }, 600000);
   }
+
+  QPushButton* Button(const char* name) const { return form->findChild<QPushButton*>(QLatin1String(name)); }
+  bool ProgressShown() const { return !form->findChild<QProgressBar*>(QStringLiteral("ConvertProgress"))->isHidden(); }
 
   TCodeEditor& Source() const { return *form->CodeEditor1(); }
   TCodeEditor& Output() const { return *form->CodeEditor3(); }
-  bool PreviewShown() const { return !form->findChild<QPushButton*>(QStringLiteral("BitBtn4"))->isHidden(); }
+  bool PreviewShown() const { return !Button("BitBtn4")->isHidden(); }
 
   // Types a source and converts it, as a user would start.
   bool Converted(std::string_view source) {
@@ -87,6 +97,34 @@ struct Harness {
   int previews = 0;
   std::unique_ptr<TForm1> form;
 };
+
+// A source whose conversion takes a while: lines of mark-up, about `bytes` long.
+std::string LargeSource(size_t bytes) {
+  std::string source;
+  source.reserve(bytes + 100);
+  for (int i = 0; source.size() < bytes; ++i) {
+    source += "<tr><td class=\"n\">" + std::to_string(i) + "</td><td>caf\xE9 &amp; cr\xE8me</td></tr>\r\n";
+    if (i % 50 == 0) source += "<!-- a comment\r\n   over two lines -->\r\n";
+  }
+  return source;
+}
+
+// The page Convert gives for a source, made without a window.
+std::string PageOf(const std::string& source) {
+  THTMLScanner scanner;
+  TExporterHTML exporter;
+  TEditorModel input;
+  TEditorModel output;
+  TInProcessClipboard clipboard;
+  input.InsertAtCaret(source);
+  Convert(TConvertParts{input, output, exporter, scanner, clipboard, {}});
+  return output.Lines().WholeText();
+}
+
+// The editor shows its first line at the top, the caret on it.
+bool AtFirstLine(TCodeEditor& editor) {
+  return editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE) == 0 && editor.CaretPos() == TCaretPos{1, 1};
+}
 
 void AddTriggers(const char* button, const char* menuItem) {
   QTest::addColumn<QString>("trigger");
@@ -469,8 +507,9 @@ class MainWindowTest : public QObject {
     const QUrl guide = TForm1::UserGuideUrl();
     QTest::newRow("Help button") << "BitBtn10" << guide;
     QTest::newRow("Help menu item") << "Helponline1" << guide;
-    QTest::newRow("Get More Converters button") << "BitBtn12" << QUrl(QString::fromLatin1(kMoreConvertersUrl));
-    QTest::newRow("Get More Converters menu item") << "GetMoreConverters1" << QUrl(QString::fromLatin1(kMoreConvertersUrl));
+    const QUrl converters = TForm1::ConvertersPageUrl();
+    QTest::newRow("Get More Converters button") << "BitBtn12" << converters;
+    QTest::newRow("Get More Converters menu item") << "GetMoreConverters1" << converters;
   }
   void webPages() {
     QFETCH(QString, trigger);
@@ -478,7 +517,65 @@ class MainWindowTest : public QObject {
     Harness h(clipboard_);
     QVERIFY(h.Run(trigger));
     QCOMPARE(h.urls, QList<QUrl>{url});
-    QVERIFY(url.isLocalFile() ? url.fileName() == QLatin1String(kUserGuideFile) : url.scheme() == QLatin1String("https"));
+    QVERIFY(url.isLocalFile());
+    QVERIFY(url.fileName() == QLatin1String(kUserGuideFile) || url.fileName() == QLatin1String(kConvertersPageFile));
+  }
+
+  // The page on other converters names Debian packages, one line each, links
+  // back to the guide and points nowhere else.
+  void convertersPage() {
+    const std::string page = testing::ReadFile(VARNEL_DOCS "/converters.html");
+    const std::string guide = testing::ReadFile(VARNEL_DOCS "/user-guide.html");
+    for (const char* package : {"pandoc", "highlight", "source-highlight", "python3-pygments", "enscript"}) {
+      QVERIFY2(page.find(std::string("<dt><code>") + package + "</code></dt>\n<dd>") != std::string::npos, package);
+    }
+    for (const std::string* text : {&page, &guide}) {
+      QVERIFY(text->find("http") == std::string::npos);
+      QVERIFY(text->find(".example") == std::string::npos);
+    }
+    QVERIFY(guide.find("href=\"converters.html\"") != std::string::npos);
+    QVERIFY(page.find("href=\"user-guide.html\"") != std::string::npos);
+  }
+
+  // Help and Get More Converters go through the desktop's opener; where it
+  // fails or is missing, the page shows in a window of Varnel's own.
+  void helpOpensSomething_data() {
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<bool>("ownWindow");
+    QTest::newRow("opener succeeds") << "exit 0" << false;
+    QTest::newRow("opener finds no browser") << "exit 3" << true;
+    QTest::newRow("no opener") << "" << true;
+  }
+  void helpOpensSomething() {
+    QFETCH(QString, opener);
+    QFETCH(bool, ownWindow);
+    testing::TempDir dir;
+    const QString asked = QString::fromStdString(dir.File("asked"));
+    if (!opener.isEmpty()) {
+      const std::string script = "#!/bin/sh\necho \"$1\" > '" + asked.toStdString() + "'\n" + opener.toStdString() + "\n";
+      testing::WriteFile(dir.File("xdg-open"), script);
+      QFile::setPermissions(QString::fromStdString(dir.File("xdg-open")), QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(dir.File("")));
+    TForm1 form(clipboard_);
+    form.show();
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BitBtn10")), Qt::LeftButton);
+    const auto guideWindow = [&] { return form.findChild<QWidget*>(QStringLiteral("GuideWindow")); };
+    if (ownWindow) {
+      QVERIFY(QTest::qWaitFor([&] { return guideWindow() && guideWindow()->isVisible(); }, 10000));
+      auto* view = guideWindow()->findChild<QWebEngineView*>();
+      QVERIFY(view);
+      QCOMPARE(view->url(), TForm1::UserGuideUrl());
+    } else {
+      QVERIFY(QTest::qWaitFor([&] { return QFile::exists(asked) && QFileInfo(asked).size() > 0; }, 10000));
+      QTest::qWait(200);  // the opener's end has been seen
+      QVERIFY(!guideWindow());
+    }
+    if (!opener.isEmpty()) {
+      QCOMPARE(QString::fromStdString(testing::ReadFile(asked.toStdString())).trimmed(), TForm1::UserGuideUrl().toString());
+    }
+    qputenv("PATH", path);
   }
 
   void about_data() { AddTriggers("BitBtn11", "About1"); }
@@ -510,6 +607,191 @@ class MainWindowTest : public QObject {
     QFETCH(QByteArray, message);
     QFETCH(QString, shown);
     QCOMPARE(FailureText(message.toStdString()), shown);
+  }
+
+  // Convert exports off the window's thread. A long one shows its progress
+  // and Cancel after half a second, not before; Cancel leaves the output, the
+  // clipboard and the Preview button as they were; the page that comes in the
+  // end is the one Convert gives without a window, byte for byte.
+  void convertInBackground() {
+    Harness h(clipboard_);
+    QVERIFY(h.Converted("<b>before</b>"));
+    QVERIFY(!h.ProgressShown());
+    const std::string before = h.Output().WholeText();
+    QVERIFY(ClipboardBytes() == before);
+
+    const std::string source = LargeSource(6'000'000);
+    testing::TempDir dir;
+    testing::WriteFile(dir.File("large.txt"), source);
+    h.Source().LoadFile(dir.File("large.txt"));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(h.Button("BitBtn3"), Qt::LeftButton);
+    QVERIFY(h.form->Converting());
+    QVERIFY(!h.ProgressShown());
+    QVERIFY(h.Output().WholeText() == before);
+    QVERIFY(QTest::qWaitFor([&] { return h.ProgressShown() || !h.form->Converting(); }, 60000));
+    QVERIFY2(h.form->Converting(), "the export ended before the progress showed; make the source larger");
+    const qint64 shownAfter = clock.elapsed();
+    QVERIFY2(shownAfter >= kConvertProgressDelayMs - 20, qPrintable(QString::number(shownAfter)));
+    QVERIFY(h.Button("ConvertCancel")->isVisible());
+    QTest::qWait(300);  // the bar moves
+    QVERIFY(h.form->findChild<QProgressBar*>(QStringLiteral("ConvertProgress"))->value() > 0);
+
+    QTest::mouseClick(h.Button("ConvertCancel"), Qt::LeftButton);
+    QVERIFY(!h.form->Converting());
+    QVERIFY(!h.ProgressShown());
+    QTest::qWait(500);  // whatever the stopped export does next must not show
+    QVERIFY(h.Output().WholeText() == before);
+    QVERIFY(h.Output().ShownText() == before);
+    QVERIFY(ClipboardBytes() == before);
+    QVERIFY(h.PreviewShown());
+
+    QVERIFY(h.Run(QStringLiteral("BitBtn3")));
+    QVERIFY(!h.ProgressShown());
+    const std::string page = PageOf(source);
+    QVERIFY(h.Output().WholeText() == page);
+    QVERIFY(ClipboardBytes() == page);
+    QVERIFY(h.PreviewShown());
+    QVERIFY(h.errors.isEmpty());
+  }
+
+  // After Convert, Load and Paste the editors show their first line.
+  void editorsOpenAtTheirFirstLine() {
+    std::string source;
+    for (int i = 0; i < 400; ++i) source += "<p>line " + std::to_string(i) + "</p>\r\n";
+    testing::TempDir dir;
+    testing::WriteFile(dir.File("in.txt"), source);
+    Harness h(clipboard_);
+    QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
+    h.answers << QString::fromStdString(dir.File("in.txt"));
+    QVERIFY(h.Run(QStringLiteral("BitBtn2")));
+    QVERIFY(AtFirstLine(h.Source()));
+    QVERIFY(h.Run(QStringLiteral("BitBtn3")));
+    QVERIFY(h.Output().Lines().LineCount() > 400);
+    QVERIFY(AtFirstLine(h.Output()));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(source));
+    QVERIFY(h.Run(QStringLiteral("BitBtn1")));
+    QCOMPARE(h.Source().Lines().LineCount(), 401);
+    QVERIFY(AtFirstLine(h.Source()));
+  }
+
+  // A file dropped on the source editor loads as Load from File loads it.
+  void dropAFile_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("file") << true;
+    QTest::newRow("missing file") << false;
+  }
+  void dropAFile() {
+    QFETCH(bool, exists);
+    testing::TempDir dir;
+    testing::WriteFile(dir.File("dropped.txt"), "one\ntwo\n");
+    const QString file = QString::fromStdString(dir.File(exists ? "dropped.txt" : "gone.txt"));
+    Harness h(clipboard_);
+    QVERIFY(h.Converted("keep me"));
+    const std::string page = h.Output().WholeText();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    QWidget* target = h.Source().viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    QVERIFY(h.dialogs.isEmpty());
+    if (exists) {
+      QCOMPARE(h.Source().WholeText(), std::string("one\r\ntwo\r\n"));
+      QCOMPARE(h.Output().Lines().LineCount(), 0);
+      QVERIFY(!h.PreviewShown());
+      QVERIFY(h.errors.isEmpty());
+    } else {
+      QCOMPARE(h.errors, QStringList{QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(file)});
+      QCOMPARE(h.Source().WholeText(), std::string("keep me"));
+      QVERIFY(h.Output().WholeText() == page);
+      QVERIFY(h.PreviewShown());
+    }
+  }
+
+  // The buttons show our own pictures, Close the platform's cancel picture.
+  void buttonPictures() {
+    Harness h(clipboard_);
+    const auto image = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+    const QList<QPair<const char*, const char*>> pictures{
+        {"BitBtn1", "paste"}, {"BitBtn2", "open"}, {"BitBtn3", "convert"}, {"BitBtn4", "preview"},
+        {"BitBtn8", "copy"},  {"BitBtn9", "save"}, {"BitBtn10", "help"},  {"BitBtn12", "convert"}};
+    for (const auto& [button, picture] : pictures) {
+      const QIcon own(QStringLiteral(":/varnel/icons/%1.svg").arg(QLatin1String(picture)));
+      QVERIFY2(!own.isNull() && !image(own).isNull(), picture);
+      QVERIFY2(image(h.Button(button)->icon()) == image(own), button);
+    }
+    QVERIFY(image(h.Button("BitBtn13")->icon()) == image(h.form->style()->standardIcon(QStyle::SP_DialogCancelButton)));
+    QVERIFY(h.Button("BitBtn11")->icon().isNull());
+  }
+
+  // The blue labels are 10 points and show larger than the 8-point buttons.
+  void fontSizes() {
+    Harness h(clipboard_);
+    for (const char* name : {"Label2", "Label3"}) {
+      auto* label = h.form->findChild<QLabel*>(QLatin1String(name));
+      QCOMPARE(QFontInfo(label->font()).pointSize(), 10);
+      QVERIFY(QFontMetrics(label->font()).height() > QFontMetrics(h.Button("BitBtn1")->font()).height());
+    }
+    for (const char* name : {"BitBtn1", "BitBtn3", "BitBtn12", "BitBtn13"}) {
+      QCOMPARE(QFontInfo(h.Button(name)->font()).pointSize(), 8);
+    }
+  }
+
+  // However narrow the user makes the window, every button stays whole.
+  void minimumWidth() {
+    Harness h(clipboard_);
+    QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
+    h.form->resize(300, 513);
+    QTest::qWait(50);
+    QVERIFY(h.form->width() > 300);
+    for (QPushButton* button : h.form->findChildren<QPushButton*>()) {
+      if (button->objectName() == QLatin1String("ConvertCancel")) continue;  // shown only while converting
+      const QRect shown(button->mapTo(h.form.get(), QPoint(0, 0)), button->size());
+      QVERIFY2(h.form->rect().contains(shown), qPrintable(button->objectName()));
+      QVERIFY2(button->parentWidget()->rect().contains(button->geometry()), qPrintable(button->objectName()));
+    }
+  }
+
+  // Convert of a 27.8 MB source: the longest the event loop went without
+  // turning, measured by a timer that asks to run every 10 ms, and when the
+  // page showed. Printed for the record, not checked.
+  void convertStall() {
+    const std::string source = LargeSource(27'800'000);
+    testing::TempDir dir;
+    testing::WriteFile(dir.File("source.txt"), source);
+    Harness h(clipboard_);
+    QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
+    h.Source().LoadFile(dir.File("source.txt"));
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      longest = std::max(longest, clock.elapsed() - last);
+      last = clock.elapsed();
+    });
+    clock.start();
+    probe.start();
+    QTest::mouseClick(h.Button("BitBtn3"), Qt::LeftButton);
+    const qint64 click = clock.elapsed();
+    QVERIFY(QTest::qWaitFor([&] { return !h.form->Converting(); }, 600000));
+    h.Output().viewport()->repaint();
+    const qint64 shown = clock.elapsed();
+    probe.stop();
+    longest = std::max(longest, shown - last);
+    QVERIFY(h.errors.isEmpty());
+    QVERIFY(h.PreviewShown());
+    qInfo("source of %zu bytes, page of %zu bytes: the click returned after %lld ms, page shown after %lld ms, "
+          "longest event-loop stall %lld ms",
+          source.size(), h.Output().WholeText().size(), click, shown, longest);
   }
 
   // A page of ten megabytes opens, shows and scrolls. The times are printed
@@ -561,5 +843,10 @@ class MainWindowTest : public QObject {
 
 }  // namespace varnel
 
-QTEST_MAIN(varnel::MainWindowTest)
+int main(int argc, char** argv) {
+  varnel::PrepareWebEngine();  // the guide's own window has a web view
+  QApplication application(argc, argv);
+  varnel::MainWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "main_window_test.moc"

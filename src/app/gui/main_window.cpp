@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -16,14 +15,25 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineView>
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <new>
+#include <vector>
 
 #include "app/convert.h"
 #include "app/gui/code_editor.h"
 #include "app/install_layout.h"
+#include "app/gui/scintilla.h"
 #include "export/html_exporter.h"
 #include "platform/errors.h"
 #include "scan/html_scanner.h"
@@ -37,10 +47,62 @@ namespace {
 // Sizes and positions are the design's, at 96 dots per inch; Qt scales them.
 constexpr int kClientWidth = 551;
 constexpr int kClientHeight = 513;
+constexpr int kButtonPointSize = 8;
+constexpr int kLabelPointSize = 10;
+constexpr int kPanelMargin = 8;
+constexpr int kProgressPollMs = 100;
 
-QIcon ButtonIcon(const char* themeName, const char* ownPicture) {
-  return QIcon::fromTheme(QLatin1String(themeName), QIcon(QStringLiteral(":/varnel/icons/%1.svg").arg(QLatin1String(ownPicture))));
+QUrl GuidePageUrl(const char* file) {
+  return QUrl::fromLocalFile(QDir(QFile::decodeName(DocumentationFolder().c_str())).filePath(QLatin1String(file)));
 }
+
+// The designed pictures, drawn as our own: they stand over the theme's.
+QIcon ButtonIcon(const char* picture) {
+  return QIcon(QStringLiteral(":/varnel/icons/%1.svg").arg(QLatin1String(picture)));
+}
+
+// The first local file a drag carries; empty when it carries none.
+QString DroppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) return url.toLocalFile();
+  }
+  return {};
+}
+
+// An editor shows its text from the first line, not where the caret was left.
+void ShowFromTop(TCodeEditor& editor) {
+  editor.SetCaretPos(TCaretPos{1, 1});
+  editor.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0ul);
+  editor.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0ul);
+}
+
+// The source's lines as they were when Convert was clicked: the export reads
+// these on its own thread while the user may go on editing.
+class TLineSnapshot final : public TLineSource {
+ public:
+  explicit TLineSnapshot(const TLineSource& lines) {
+    const int count = lines.LineCount();
+    size_t size = 0;
+    for (int i = 0; i < count; ++i) size += lines.LineAt(i).size();
+    text_.reserve(size);
+    ends_.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      text_ += lines.LineAt(i);
+      ends_.push_back(text_.size());
+    }
+  }
+  int LineCount() const override { return static_cast<int>(ends_.size()); }
+  std::string_view LineAt(int index) const override {
+    if (index < 0 || index >= LineCount()) return {};
+    const size_t begin = index == 0 ? 0 : ends_[static_cast<size_t>(index) - 1];
+    return std::string_view(text_).substr(begin, ends_[static_cast<size_t>(index)] - begin);
+  }
+
+ private:
+  std::string text_;
+  std::vector<size_t> ends_;
+};
 
 QFrame* AddPanel(QWidget* parent, const char* name, int height) {
   auto* panel = new QFrame(parent);
@@ -53,7 +115,7 @@ QLabel* AddLabel(QWidget* panel, const char* name, const char* caption, int left
   auto* label = new QLabel(QLatin1String(caption), panel);
   label->setObjectName(QLatin1String(name));
   QFont font = label->font();
-  font.setPointSize(10);
+  font.setPointSize(kLabelPointSize);
   label->setFont(font);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xFF));
@@ -85,6 +147,16 @@ QAbstractFileIconProvider* NameOnlyIcons() {
 
 }  // namespace
 
+// One run of Convert's export. The thread writes `failure` before it ends; the
+// window reads it only after.
+struct TConversion {
+  std::unique_ptr<TLineSnapshot> source;
+  std::atomic<bool> cancelled{false};
+  std::atomic<int> linesDone{0};
+  std::atomic<int> lineCount{0};
+  std::exception_ptr failure;
+};
+
 QString FailureText(const std::string& message) {
   QString text = QString::fromLocal8Bit(message.data(), static_cast<qsizetype>(message.size()));
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') text += QLatin1Char('.');
@@ -110,15 +182,19 @@ void SelectIconTheme() {
   if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("breeze"));
 }
 
-QUrl TForm1::UserGuideUrl() {
-  return QUrl::fromLocalFile(QDir(QFile::decodeName(DocumentationFolder().c_str())).filePath(QLatin1String(kUserGuideFile)));
-}
+QUrl TForm1::UserGuideUrl() { return GuidePageUrl(kUserGuideFile); }
+
+QUrl TForm1::ConvertersPageUrl() { return GuidePageUrl(kConvertersPageFile); }
 
 TForm1::TForm1(TClipboard& clipboard, TWindowServices services, QWidget* parent)
     : QMainWindow(parent), clipboard_(clipboard), services_(std::move(services)) {
   InitialiseGuiResources();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Varnel"));
+  // The design's 8 points for the window and its buttons, in the desktop's face.
+  QFont font = this->font();
+  font.setPointSize(kButtonPointSize);
+  setFont(font);
   SetDefaultServices();
   CreateLayout();
   CreateMenu();
@@ -129,6 +205,8 @@ TForm1::TForm1(TClipboard& clipboard, TWindowServices services, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+  if (conversion_) conversion_->cancelled = true;
+  if (exportThread_) exportThread_->wait();
   // The scanner goes before the editors do.
   codeEditor3_->SetScanner(nullptr);
 }
@@ -149,7 +227,7 @@ void TForm1::SetDefaultServices() {
     };
   }
   if (!services_.openUrl) {
-    services_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services_.openUrl = [this](const QUrl& url) { OpenInDesktop(url); };
   }
 }
 
@@ -179,9 +257,9 @@ void TForm1::CreateLayout() {
   sourceRows->addWidget(panel6);
   AddLabel(panel6, "Label2", " Source (text): ", 8, 13);
   QPushButton* paste = AddButton(panel6, "BitBtn1", "Paste from Clipboard", 116, 10, 158, 25);
-  paste->setIcon(ButtonIcon("edit-paste", "paste"));
+  paste->setIcon(ButtonIcon("paste"));
   QPushButton* load = AddButton(panel6, "BitBtn2", "Load from File", 291, 10, 123, 25);
-  load->setIcon(ButtonIcon("document-open", "open"));
+  load->setIcon(ButtonIcon("open"));
   encodingLabel_ = new QLabel(panel6);
   encodingLabel_->setObjectName(QStringLiteral("EncodingLabel"));
   encodingLabel_->setToolTip(QStringLiteral("How the source text's bytes are read; change it in the Input menu"));
@@ -189,10 +267,22 @@ void TForm1::CreateLayout() {
 
   QFrame* panel4 = AddPanel(client, "Panel4", 36);
   QPushButton* convert = AddButton(panel4, "BitBtn3", " Convert ", 19, 5, 109, 25);
-  convert->setIcon(ButtonIcon("go-next", "convert"));
+  convert->setIcon(ButtonIcon("convert"));
   bitBtn4_ = AddButton(panel4, "BitBtn4", " Preview ", 145, 5, 109, 25);
-  bitBtn4_->setIcon(ButtonIcon("view-visible", "preview"));
+  bitBtn4_->setIcon(ButtonIcon("preview"));
   bitBtn4_->hide();
+  // A long Convert shows how far it got, and lets the user stop it.
+  progressBar_ = new QProgressBar(panel4);
+  progressBar_->setObjectName(QStringLiteral("ConvertProgress"));
+  progressBar_->setGeometry(270, 7, 170, 21);
+  progressBar_->hide();
+  cancelButton_ = AddButton(panel4, "ConvertCancel", "Cancel", 450, 5, 80, 25);
+  cancelButton_->hide();
+  progressDelay_ = new QTimer(this);
+  progressDelay_->setSingleShot(true);
+  progressDelay_->setInterval(kConvertProgressDelayMs);
+  progressPoll_ = new QTimer(this);
+  progressPoll_->setInterval(kProgressPollMs);
 
   convertedCode_ = AddPanel(client, "Converted_Code", 0);
   auto* outputRows = new QVBoxLayout(convertedCode_);
@@ -201,25 +291,32 @@ void TForm1::CreateLayout() {
   QFrame* panel5 = AddPanel(client, "Panel5", 41);
   AddLabel(panel5, "Label3", " Output (html):", 8, 12);
   QPushButton* copy = AddButton(panel5, "BitBtn8", "Copy to Clipboard", 116, 10, 140, 25);
-  copy->setIcon(ButtonIcon("edit-copy", "copy"));
+  copy->setIcon(ButtonIcon("copy"));
   QPushButton* save = AddButton(panel5, "BitBtn9", "Save to File", 266, 10, 136, 25);
-  save->setIcon(ButtonIcon("document-save", "save"));
+  save->setIcon(ButtonIcon("save"));
 
   QFrame* panel2 = AddPanel(client, "Panel2", 48);
   panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   QPushButton* close = AddButton(panel2, "BitBtn13", "Close", 8, 10, 120, 31);
   close->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   QPushButton* help = AddButton(panel2, "BitBtn10", "Help", 145, 10, 88, 31);
-  help->setIcon(ButtonIcon("help-contents", "help"));
+  help->setIcon(ButtonIcon("help"));
   QPushButton* about = AddButton(panel2, "BitBtn11", "About", 249, 10, 76, 31);
   QPushButton* more = AddButton(panel2, "BitBtn12", " Get More Converters", 342, 10, 183, 31);
-  more->setIcon(ButtonIcon("go-next", "convert"));
+  more->setIcon(ButtonIcon("convert"));
 
   rows->addWidget(originalCode_);
   rows->addWidget(panel4);
   rows->addWidget(convertedCode_, 1);
   rows->addWidget(panel5);
   rows->addWidget(panel2);
+
+  // Wide enough for every button of every row.
+  int rightmost = 0;
+  for (const QPushButton* button : client->findChildren<QPushButton*>()) {
+    rightmost = std::max(rightmost, button->geometry().right() + 1);
+  }
+  client->setMinimumWidth(rightmost + kPanelMargin);
 
   connect(paste, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
   connect(load, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
@@ -231,6 +328,19 @@ void TForm1::CreateLayout() {
   connect(about, &QPushButton::clicked, this, &TForm1::BitBtn11Click);
   connect(more, &QPushButton::clicked, this, &TForm1::BitBtn12Click);
   connect(close, &QPushButton::clicked, this, &TForm1::BitBtn13Click);
+  connect(cancelButton_, &QPushButton::clicked, this, &TForm1::CancelConvert);
+  connect(progressDelay_, &QTimer::timeout, this, [this] {
+    if (!conversion_) return;
+    progressBar_->setValue(0);
+    progressBar_->show();
+    cancelButton_->show();
+    progressPoll_->start();
+  });
+  connect(progressPoll_, &QTimer::timeout, this, [this] {
+    if (!conversion_) return;
+    progressBar_->setMaximum(std::max(1, conversion_->lineCount.load()));
+    progressBar_->setValue(conversion_->linesDone.load());
+  });
 }
 
 void TForm1::CreateMenu() {
@@ -322,11 +432,31 @@ void TForm1::FormCreate() {
   codeEditor3_->SetScanner(scanner_.get());
   connect(codeEditor1_, &TCodeEditor::EncodingChanged, this, &TForm1::ShowSourceEncoding);
   ShowSourceEncoding();
+  // A file dropped on the source editor loads as Load from File loads it.
+  codeEditor1_->viewport()->installEventFilter(this);
 
   exporter_ = std::make_unique<TExporterHTML>();
+  exportScanner_ = std::make_unique<THTMLScanner>();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (codeEditor1_ && watched == codeEditor1_->viewport()) {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (DroppedFile(drag->mimeData()).isEmpty()) return false;
+      drag->acceptProposedAction();
+      return true;
+    }
+    if (event->type() == QEvent::Drop) {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QString name = DroppedFile(drop->mimeData());
+      if (name.isEmpty()) return false;
+      drop->acceptProposedAction();
+      RunCommand([&] { LoadSource(name); });
+      return true;
+    }
+    return false;
+  }
   // Close is the window's cancel button: Escape on any button runs it.
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
       static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
@@ -366,6 +496,7 @@ void TForm1::BitBtn1Click() {
     codeEditor3_->ClearEditor();
     bitBtn4_->hide();
     codeEditor1_->PasteText(text);
+    ShowFromTop(*codeEditor1_);
   });
 }
 
@@ -374,23 +505,90 @@ void TForm1::BitBtn2Click() {
     const QString name = services_.runFileDialog(*openDialog1_);
     if (name.isEmpty()) return;
     openDialog1_->selectFile(name);
-    // The file is read before anything is cleared, so a name that cannot be
-    // read loses none of the user's text.
-    codeEditor1_->LoadFile(FileNameBytes(name));
-    codeEditor3_->ClearEditor();
-    bitBtn4_->hide();
+    LoadSource(name);
   });
 }
 
+void TForm1::LoadSource(const QString& name) {
+  // The file is read before anything is cleared, so a name that cannot be
+  // read loses none of the user's text.
+  codeEditor1_->LoadFile(FileNameBytes(name));
+  codeEditor3_->ClearEditor();
+  bitBtn4_->hide();
+  ShowFromTop(*codeEditor1_);
+}
+
+// Convert exports on a thread of its own, so the window stays live; the page
+// is then shown as Convert shows it. Until the export ends, nothing the user
+// sees changes: Cancel leaves the output editor, the clipboard and the
+// Preview button as they were.
 void TForm1::BitBtn3Click() {
+  if (conversion_) return;  // one conversion at a time
+  // A cancelled export still running stops within a few lines; the exporter
+  // is its until then.
+  if (exportThread_) exportThread_->wait();
   RunCommand([this] {
-    codeEditor1_->WithModel([this](TEditorModel& source) {
+    auto conversion = std::make_shared<TConversion>();
+    codeEditor1_->WithModel(
+        [&](TEditorModel& source) { conversion->source = std::make_unique<TLineSnapshot>(source.Lines()); });
+    exporter_->SetProgress([conversion](int done, int count) {
+      conversion->linesDone = done;
+      conversion->lineCount = count;
+      return !conversion->cancelled;
+    });
+    QThread* thread = QThread::create([this, conversion] {
+      try {
+        ExportPage(*exporter_, *exportScanner_, *conversion->source);
+      } catch (...) {
+        conversion->failure = std::current_exception();
+      }
+      exporter_->SetProgress({});
+    });
+    connect(thread, &QThread::finished, this, [this, conversion] { ExportEnded(conversion); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    conversion_ = conversion;
+    exportThread_ = thread;
+    progressDelay_->start();
+    thread->start();
+  });
+}
+
+void TForm1::CancelConvert() {
+  if (!conversion_) return;
+  conversion_->cancelled = true;
+  EndConversion();
+}
+
+void TForm1::EndConversion() {
+  progressDelay_->stop();
+  progressPoll_->stop();
+  progressBar_->hide();
+  cancelButton_->hide();
+  conversion_.reset();
+  Q_EMIT ConvertFinished();
+}
+
+void TForm1::ExportEnded(const std::shared_ptr<TConversion>& conversion) {
+  if (conversion != conversion_) return;  // cancelled
+  progressBar_->setValue(progressBar_->maximum());
+  RunCommand([&] {
+    codeEditor1_->WithModel([&](TEditorModel& source) {
       codeEditor3_->WithModel([&](TEditorModel& output) {
-        Convert(TConvertParts{source, output, *exporter_, *scanner_, clipboard_,
-                              [this](bool visible) { bitBtn4_->setVisible(visible); }});
+        output.ClearEditor();
+        const TConvertParts parts{source, output, *exporter_, *scanner_, clipboard_,
+                                  [this](bool visible) { bitBtn4_->setVisible(visible); }};
+        try {
+          if (conversion->failure) std::rethrow_exception(conversion->failure);
+        } catch (const EAbort&) {
+          bitBtn4_->hide();
+          throw;
+        }
+        ShowPage(parts);
       });
     });
+    ShowFromTop(*codeEditor3_);
   });
+  EndConversion();
 }
 
 void TForm1::BitBtn4Click() {
@@ -414,7 +612,48 @@ void TForm1::BitBtn10Click() { services_.openUrl(UserGuideUrl()); }
 
 void TForm1::BitBtn11Click() { services_.showAbout(AboutText()); }
 
-void TForm1::BitBtn12Click() { services_.openUrl(QUrl(QLatin1String(kMoreConvertersUrl))); }
+void TForm1::BitBtn12Click() { services_.openUrl(ConvertersPageUrl()); }
+
+// The desktop's opener says whether it found a program for the page; Qt's own
+// call reports success as soon as the opener starts, even when it then finds
+// none. Where there is no opener, or it gives up, the guide opens in a window
+// of our own.
+void TForm1::OpenInDesktop(const QUrl& url) {
+  auto* opener = new QProcess(this);
+  opener->setProgram(QStringLiteral("xdg-open"));
+  opener->setArguments({url.toString()});
+  opener->setStandardOutputFile(QProcess::nullDevice());
+  opener->setStandardErrorFile(QProcess::nullDevice());
+  connect(opener, &QProcess::errorOccurred, this, [this, opener, url](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    opener->deleteLater();
+    ShowGuideWindow(url);
+  });
+  connect(opener, &QProcess::finished, this, [this, opener, url](int exitCode, QProcess::ExitStatus status) {
+    opener->deleteLater();
+    if (status != QProcess::NormalExit || exitCode != 0) ShowGuideWindow(url);
+  });
+  opener->start();
+}
+
+void TForm1::ShowGuideWindow(const QUrl& url) {
+  if (!guideWindow_) {
+    guideWindow_ = new QWidget(this, Qt::Window);
+    guideWindow_->setObjectName(QStringLiteral("GuideWindow"));
+    guideWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    guideWindow_->setWindowTitle(QStringLiteral("Varnel user guide"));
+    guideWindow_->resize(720, 600);
+    auto* layout = new QVBoxLayout(guideWindow_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new QWebEngineView(guideWindow_);
+    view->setObjectName(QStringLiteral("GuideView"));
+    layout->addWidget(view);
+  }
+  guideWindow_->findChild<QWebEngineView*>(QStringLiteral("GuideView"))->setUrl(url);
+  guideWindow_->show();
+  guideWindow_->raise();
+  guideWindow_->activateWindow();
+}
 
 void TForm1::BitBtn13Click() { close(); }
 

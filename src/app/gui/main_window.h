@@ -5,6 +5,7 @@
 // repeats most commands. Widgets carry their designed names as object names.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -15,19 +16,25 @@ class QAction;
 class QFileDialog;
 class QLabel;
 class QFrame;
+class QProgressBar;
+class QThread;
 class QPushButton;
+class QTimer;
 
 namespace varnel {
 
 class TClipboard;
 class TCodeEditor;
+struct TConversion;
 class TExporterHTML;
 class THTMLScanner;
 
-// The page that lists further converters.
-inline constexpr const char* kMoreConvertersUrl = "https://varnel.example/converters";
-// The user guide, a file in the documentation folder (app/install_layout.h).
+// The user guide, files in the documentation folder (app/install_layout.h): its
+// first page, and its page on the other converters a Debian user can install.
 inline constexpr const char* kUserGuideFile = "user-guide.html";
+inline constexpr const char* kConvertersPageFile = "converters.html";
+// A conversion that takes longer than this shows its progress and a Cancel button.
+inline constexpr int kConvertProgressDelayMs = 500;
 
 // What the window asks of the desktop. Each one left empty gets the desktop's
 // own; tests set them so that no modal loop starts.
@@ -37,7 +44,8 @@ struct TWindowServices {
   // Shows a failure's text (FailureText) in an error box.
   std::function<void(const QString& text)> showError;
   std::function<void(const QString& text)> showAbout;
-  // Opens a web page; failures are not reported.
+  // Opens a page of the user guide: through the desktop, or where that fails
+  // in a window of our own.
   std::function<void(const QUrl& url)> openUrl;
   // Shows the preview window modally.
   std::function<void()> showPreview;
@@ -68,6 +76,16 @@ class TForm1 final : public QMainWindow {
 
   void SetPreviewAction(std::function<void()> show) { services_.showPreview = std::move(show); }
   static QUrl UserGuideUrl();
+  static QUrl ConvertersPageUrl();
+
+  // True from Convert's click until its page is shown, it fails or is cancelled.
+  bool Converting() const { return conversion_ != nullptr; }
+  // The guide in a window of our own, where the desktop could not open it.
+  void ShowGuideWindow(const QUrl& url);
+
+ Q_SIGNALS:
+  // Convert has ended: page shown, failure reported or cancelled.
+  void ConvertFinished();
 
  public Q_SLOTS:
   void BitBtn1Click();   // Paste from Clipboard
@@ -80,6 +98,7 @@ class TForm1 final : public QMainWindow {
   void BitBtn11Click();  // About
   void BitBtn12Click();  // Get More Converters
   void BitBtn13Click();  // Close
+  void CancelConvert();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,6 +115,10 @@ class TForm1 final : public QMainWindow {
                          int height);
   void RunCommand(const std::function<void()>& command);
   void ShowFailure(const std::string& message);
+  void LoadSource(const QString& name);
+  void ExportEnded(const std::shared_ptr<TConversion>& conversion);
+  void EndConversion();
+  void OpenInDesktop(const QUrl& url);
 
   TClipboard& clipboard_;
   TWindowServices services_;
@@ -103,6 +126,16 @@ class TForm1 final : public QMainWindow {
   // scanner, goes first.
   std::unique_ptr<THTMLScanner> scanner_;
   std::unique_ptr<TExporterHTML> exporter_;
+  // Convert's export runs on a thread of its own with a scanner of its own:
+  // the window's scanner colours the output editor meanwhile.
+  std::unique_ptr<THTMLScanner> exportScanner_;
+  std::shared_ptr<TConversion> conversion_;  // the one running, not cancelled
+  QPointer<QThread> exportThread_;           // the last export's, until it ends
+  QTimer* progressDelay_ = nullptr;
+  QTimer* progressPoll_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  QPointer<QWidget> guideWindow_;
 
   QFrame* originalCode_ = nullptr;
   QFrame* convertedCode_ = nullptr;
