@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -118,13 +120,48 @@ class PreviewTest : public QObject {
     QVERIFY(text.size() > 3'000'000);
     TForm3 form;
     form.SetTextSource([&] { return text; });
+    // The load's progress shows while it runs, and goes when the page is there.
+    auto* progress = form.findChild<QProgressBar*>("PreviewProgress");
+    QVERIFY(progress);
+    QList<int> values;
+    connect(progress, &QProgressBar::valueChanged, this, [&](int value) {
+      if (progress->isVisible()) values.append(value);
+    });
     const qint64 large = ShowAndWait(form);
     QVERIFY(large >= 0);
+    QVERIFY(!progress->isVisible());
+    QVERIFY2(values.size() >= 2 && values.last() == 100, qPrintable(QString::number(values.size())));
     qInfo("Preview of a %zu-byte page shown in %lld ms", text.size(), large);
     QCOMPARE(form.LastPageBytes().size(), static_cast<qsizetype>(PreviewBytes(text).size()));
     const int paragraphs = RunScript(form.WebBrowser1()->page(),
                                      "document.querySelectorAll('.html1-reservedword').length").toInt();
     QCOMPARE(paragraphs, 2 * kLines);
+  }
+
+  // The page asks for "Courier New"; Debian's stand-in must be fixed-width,
+  // in fontconfig and in the web view: ten i's as wide as ten m's.
+  void fixedWidthFont() {
+    QProcess match;
+    match.start(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{family}|%{spacing}"), QStringLiteral("Courier New")});
+    QVERIFY(match.waitForFinished(10000));
+    const QStringList answer = QString::fromUtf8(match.readAllStandardOutput()).split(QLatin1Char('|'));
+    qInfo("fc-match \"Courier New\": %s", qPrintable(answer.join(QStringLiteral(", spacing "))));
+    QCOMPARE(answer.value(1), QStringLiteral("100"));  // FC_MONO
+
+    TForm3 form;
+    const std::string page = ConvertedPage("x");
+    form.SetTextSource([&] { return page; });
+    QVERIFY(ShowAndWait(form) >= 0);
+    const QString widths = RunScript(form.WebBrowser1()->page(), QStringLiteral(
+        "(() => { const code = document.querySelector('code');"
+        "  const width = (text) => { const s = document.createElement('span'); s.textContent = text;"
+        "    code.appendChild(s); const w = s.getBoundingClientRect().width; s.remove(); return w; };"
+        "  return width('iiiiiiiiii') + ' ' + width('mmmmmmmmmm'); })()")).toString();
+    qInfo("ten i's and ten m's in the preview: %s pixels", qPrintable(widths));
+    const QStringList both = widths.split(QLatin1Char(' '));
+    QCOMPARE(both.size(), 2);
+    QVERIFY(both[0].toDouble() > 0);
+    QCOMPARE(both[0], both[1]);
   }
 
   void okClosesTheWindow() {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/gui/qt_clipboard.h"
+#include "app/gui/quiet_start.h"
 
 #define VARNEL_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -20,8 +21,9 @@ char* g_argv[] = {g_programName, nullptr};
 
 VARNEL_EXPORT varnel::TClipboard* varnel_open_system_clipboard() {
   if (!QCoreApplication::instance()) {
-    // The unattended run is silent when it succeeds: Qt's notes about its
-    // setting up (a missing XDG_RUNTIME_DIR, say) are not the user's concern.
+    varnel::QuietenStartup();
+    // The unattended run is silent when it succeeds: what Qt notes while it
+    // sets up is not the user's concern there, warnings included.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     g_clipboardApplication = std::make_unique<QGuiApplication>(g_argc, g_argv);
   }

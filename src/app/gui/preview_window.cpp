@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -111,7 +112,12 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   panel1_->setFrameStyle(QFrame::Panel | QFrame::Raised);
   panel1_->setFixedHeight(41);
   auto* panelLayout = new QHBoxLayout(panel1_);
-  panelLayout->setContentsMargins(0, 6, 14, 4);
+  panelLayout->setContentsMargins(14, 6, 14, 4);
+  progress_ = new QProgressBar(panel1_);
+  progress_->setObjectName(QStringLiteral("PreviewProgress"));
+  progress_->setFixedWidth(240);
+  progress_->hide();
+  panelLayout->addWidget(progress_, 0, Qt::AlignVCenter);
   panelLayout->addStretch();
   bitBtn1_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), panel1_);
   bitBtn1_->setObjectName(QStringLiteral("BitBtn1"));
@@ -154,6 +160,7 @@ void TForm3::CreateBrowser() {
   webBrowser1_->setPage(new TPreviewPage(profile, webBrowser1_));
   browserArea_->addWidget(webBrowser1_);
   browserArea_->addWidget(blankSheet_);
+  connect(webBrowser1_, &QWebEngineView::loadProgress, progress_, &QProgressBar::setValue);
   delete layout_->takeAt(0);  // the stretch that held its place
   layout_->insertWidget(0, browserArea_, 1);
 }
@@ -192,8 +199,14 @@ void TForm3::LoadHtmlIntoBrowser(QWebEngineView* view, std::string_view text) {
   handler_->SetPage(PreviewBytes(text));
   if (browserArea_ && view->parentWidget() == browserArea_) {
     browserArea_->setCurrentWidget(blankSheet_);
+    progress_->setValue(0);
+    progress_->show();
     connect(view, &QWebEngineView::loadFinished, browserArea_,
-            [this, view] { browserArea_->setCurrentWidget(view); }, Qt::SingleShotConnection);
+            [this, view] {
+              browserArea_->setCurrentWidget(view);
+              progress_->hide();
+            },
+            Qt::SingleShotConnection);
   }
   // A new address each time, so the view never shows a cached page.
   view->setUrl(QUrl(QStringLiteral("%1:page/%2").arg(QLatin1String(kScheme)).arg(++pageNumber_)));

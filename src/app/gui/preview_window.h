@@ -11,6 +11,7 @@
 #include <string_view>
 
 class QFrame;
+class QProgressBar;
 class QStackedWidget;
 class QPushButton;
 class QVBoxLayout;
@@ -70,6 +71,7 @@ class TForm3 : public QDialog {
   QWebEngineView* webBrowser1_ = nullptr;
   QFrame* panel1_ = nullptr;
   QPushButton* bitBtn1_ = nullptr;
+  QProgressBar* progress_ = nullptr;  // the page's load, shown while it runs
   TPreviewPageHandler* handler_ = nullptr;
   int pageNumber_ = 0;
   bool shownBefore_ = false;

@@ -8,6 +8,7 @@
 #include "app/gui/main_window.h"
 #include "app/gui/preview_window.h"
 #include "app/gui/qt_clipboard.h"
+#include "app/gui/quiet_start.h"
 #include "app/gui_module.h"
 
 #define VARNEL_EXPORT extern "C" __attribute__((visibility("default")))
@@ -16,6 +17,7 @@ VARNEL_EXPORT int varnel_run_window(int argc, char** argv) {
   // Any argument that did not start a conversion (blanks only) ends the
   // program at once, before a window shows.
   if (argc > 1) return 0;
+  varnel::QuietenStartup();
   varnel::PrepareWebEngine();
 
   int qtArgc = argc;
