@@ -789,9 +789,12 @@ class MainWindowTest : public QObject {
     longest = std::max(longest, shown - last);
     QVERIFY(h.errors.isEmpty());
     QVERIFY(h.PreviewShown());
+    QVERIFY(AtFirstLine(h.Output()));
+    const std::string page = h.Output().WholeText();
+    QVERIFY(h.Output().ShownText() == page);
     qInfo("source of %zu bytes, page of %zu bytes: the click returned after %lld ms, page shown after %lld ms, "
           "longest event-loop stall %lld ms",
-          source.size(), h.Output().WholeText().size(), click, shown, longest);
+          source.size(), page.size(), click, shown, longest);
   }
 
   // A page of ten megabytes opens, shows and scrolls. The times are printed

@@ -52,6 +52,7 @@ class ScreenshotX11Test : public QObject {
 
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BitBtn2")), Qt::LeftButton);
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BitBtn3")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !form.Converting(); }, 60000));
     const int tagNamePixels = Save(form, QStringLiteral("main-window-converted.png"));
     QVERIFY2(tagNamePixels > 20, qPrintable(QStringLiteral("%1 pixels of #8000FF").arg(tagNamePixels)));
   }

@@ -33,6 +33,7 @@
 #include "app/convert.h"
 #include "app/gui/code_editor.h"
 #include "app/install_layout.h"
+#include "app/gui/qt_clipboard.h"
 #include "app/gui/scintilla.h"
 #include "export/html_exporter.h"
 #include "platform/errors.h"
@@ -71,8 +72,10 @@ QString DroppedFile(const QMimeData* data) {
 }
 
 // An editor shows its text from the first line, not where the caret was left.
+// The view's caret is the editor's: the store takes it from there when next
+// used, and a long text still going in goes on doing so.
 void ShowFromTop(TCodeEditor& editor) {
-  editor.SetCaretPos(TCaretPos{1, 1});
+  editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0ul);
   editor.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0ul);
   editor.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0ul);
 }
@@ -155,6 +158,7 @@ struct TConversion {
   std::atomic<int> linesDone{0};
   std::atomic<int> lineCount{0};
   std::exception_ptr failure;
+  QString clipboardText;  // the page for the desktop clipboard, made on the thread too
 };
 
 QString FailureText(const std::string& message) {
@@ -536,9 +540,13 @@ void TForm1::BitBtn3Click() {
       conversion->lineCount = count;
       return !conversion->cancelled;
     });
-    QThread* thread = QThread::create([this, conversion] {
+    const bool desktopClipboard = dynamic_cast<TQtClipboard*>(&clipboard_) != nullptr;
+    QThread* thread = QThread::create([this, conversion, desktopClipboard] {
       try {
         ExportPage(*exporter_, *exportScanner_, *conversion->source);
+        if (desktopClipboard && !conversion->cancelled) {
+          conversion->clipboardText = TQtClipboard::PlainText(exporter_->SharedOutput());
+        }
       } catch (...) {
         conversion->failure = std::current_exception();
       }
@@ -571,6 +579,9 @@ void TForm1::EndConversion() {
 void TForm1::ExportEnded(const std::shared_ptr<TConversion>& conversion) {
   if (conversion != conversion_) return;  // cancelled
   progressBar_->setValue(progressBar_->maximum());
+  if (auto* desktop = dynamic_cast<TQtClipboard*>(&clipboard_); desktop && !conversion->failure) {
+    desktop->SetPreparedText(exporter_->SharedOutput(), std::move(conversion->clipboardText));
+  }
   RunCommand([&] {
     codeEditor1_->WithModel([&](TEditorModel& source) {
       codeEditor3_->WithModel([&](TEditorModel& output) {

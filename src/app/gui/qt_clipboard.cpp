@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <utility>
 
 #include "app/gui/byte_text.h"
 #include "platform/errors.h"
@@ -45,13 +46,26 @@ void TQtClipboard::Clear() { pending_ = std::make_unique<QMimeData>(); }
 void TQtClipboard::SetData(TClipFormat format, TClipBytes bytes) {
   if (!pending_) pending_ = std::make_unique<QMimeData>();
   const std::string_view data = bytes ? std::string_view(*bytes) : std::string_view();
-  if (format == CF_TEXT || format == CF_UTF8TEXT) {
+  if (format == CF_TEXT && bytes && bytes == preparedBlock_) {
+    pending_->setText(std::exchange(preparedText_, QString()));
+    preparedBlock_.reset();
+  } else if (format == CF_TEXT || format == CF_UTF8TEXT) {
     // A text target carries its length; the text ends at its first NUL.
     pending_->setText(BytesToQString(data.substr(0, data.find('\0')),
                                      format == CF_UTF8TEXT ? TTextEncoding::Utf8 : TTextEncoding::Windows1252));
   } else {
     pending_->setData(MimeTypeOfFormat(format), QByteArray(data.data(), static_cast<qsizetype>(data.size())));
   }
+}
+
+QString TQtClipboard::PlainText(const TClipBytes& block) {
+  const std::string_view data = block ? std::string_view(*block) : std::string_view();
+  return BytesToQString(data.substr(0, data.find('\0')), TTextEncoding::Windows1252);
+}
+
+void TQtClipboard::SetPreparedText(TClipBytes block, QString text) {
+  preparedBlock_ = std::move(block);
+  preparedText_ = std::move(text);
 }
 
 bool TQtClipboard::HasFormat(TClipFormat format) {

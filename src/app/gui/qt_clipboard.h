@@ -30,8 +30,18 @@ class TQtClipboard final : public TClipboard {
   bool HasFormat(TClipFormat format) override;
   TClipBytes GetData(TClipFormat format) override;
 
+  // The characters SetData gives the desktop for a block as plain text; safe
+  // on any thread, so that a large page can be turned ahead of time, off the
+  // window's thread.
+  static QString PlainText(const TClipBytes& block);
+  // Characters made by PlainText for a block: the next SetData of that block
+  // as plain text uses them instead of turning the block again.
+  void SetPreparedText(TClipBytes block, QString text);
+
  private:
   bool open_ = false;
+  TClipBytes preparedBlock_;
+  QString preparedText_;
   std::unique_ptr<QMimeData> pending_;  // what Close hands over, when anything was set
 };
 
