@@ -45,6 +45,7 @@ class ClipboardX11Test : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.CodeEditor1()->InsertAtCaret("<p>caf\xE9</p>");
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BitBtn3")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !form.Converting(); }, 60000));
     const std::string page = form.CodeEditor3()->WholeText();
     QVERIFY(page.find("caf&eacute;") != std::string::npos);
     // Convert leaves the whole page on the clipboard.

@@ -651,6 +651,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!h.ProgressShown());
     const std::string page = PageOf(source);
     QVERIFY(h.Output().WholeText() == page);
+    QVERIFY(h.Output().ShownText() == page);
     QVERIFY(ClipboardBytes() == page);
     QVERIFY(h.PreviewShown());
     QVERIFY(h.errors.isEmpty());
@@ -751,7 +752,6 @@ class MainWindowTest : public QObject {
     QTest::qWait(50);
     QVERIFY(h.form->width() > 300);
     for (QPushButton* button : h.form->findChildren<QPushButton*>()) {
-      if (button->objectName() == QLatin1String("ConvertCancel")) continue;  // shown only while converting
       const QRect shown(button->mapTo(h.form.get(), QPoint(0, 0)), button->size());
       QVERIFY2(h.form->rect().contains(shown), qPrintable(button->objectName()));
       QVERIFY2(button->parentWidget()->rect().contains(button->geometry()), qPrintable(button->objectName()));
@@ -791,7 +791,6 @@ class MainWindowTest : public QObject {
     QVERIFY(h.PreviewShown());
     QVERIFY(AtFirstLine(h.Output()));
     const std::string page = h.Output().WholeText();
-    QVERIFY(h.Output().ShownText() == page);
     qInfo("source of %zu bytes, page of %zu bytes: the click returned after %lld ms, page shown after %lld ms, "
           "longest event-loop stall %lld ms",
           source.size(), page.size(), click, shown, longest);

@@ -72,8 +72,7 @@ QString DroppedFile(const QMimeData* data) {
 }
 
 // An editor shows its text from the first line, not where the caret was left.
-// The view's caret is the editor's: the store takes it from there when next
-// used, and a long text still going in goes on doing so.
+// The caret is set in the view: the editor takes it from there when next used.
 void ShowFromTop(TCodeEditor& editor) {
   editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0ul);
   editor.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0ul);
@@ -150,8 +149,8 @@ QAbstractFileIconProvider* NameOnlyIcons() {
 
 }  // namespace
 
-// One run of Convert's export. The thread writes `failure` before it ends; the
-// window reads it only after.
+// One run of Convert's export. The thread writes `failure` and `clipboardText`
+// before it ends; the window reads them only after.
 struct TConversion {
   std::unique_ptr<TLineSnapshot> source;
   std::atomic<bool> cancelled{false};
@@ -210,7 +209,10 @@ TForm1::TForm1(TClipboard& clipboard, TWindowServices services, QWidget* parent)
 
 TForm1::~TForm1() {
   if (conversion_) conversion_->cancelled = true;
-  if (exportThread_) exportThread_->wait();
+  if (exportThread_) {
+    exportThread_->wait();
+    delete exportThread_;
+  }
   // The scanner goes before the editors do.
   codeEditor3_->SetScanner(nullptr);
 }
@@ -573,7 +575,6 @@ void TForm1::EndConversion() {
   progressBar_->hide();
   cancelButton_->hide();
   conversion_.reset();
-  Q_EMIT ConvertFinished();
 }
 
 void TForm1::ExportEnded(const std::shared_ptr<TConversion>& conversion) {

@@ -55,8 +55,8 @@ struct TWindowServices {
 // when its last character's code is above that of the full stop.
 QString FailureText(const std::string& message);
 QString AboutText();
-// Button pictures come from the desktop's icon theme; where none is chosen,
-// from breeze, and where that lacks one, from our own pictures.
+// The platform's pictures (Close's cancel picture) come from the desktop's icon
+// theme; where none is chosen, from breeze. The other buttons show our own.
 void SelectIconTheme();
 
 class TForm1 final : public QMainWindow {
@@ -80,12 +80,6 @@ class TForm1 final : public QMainWindow {
 
   // True from Convert's click until its page is shown, it fails or is cancelled.
   bool Converting() const { return conversion_ != nullptr; }
-  // The guide in a window of our own, where the desktop could not open it.
-  void ShowGuideWindow(const QUrl& url);
-
- Q_SIGNALS:
-  // Convert has ended: page shown, failure reported or cancelled.
-  void ConvertFinished();
 
  public Q_SLOTS:
   void BitBtn1Click();   // Paste from Clipboard
@@ -119,6 +113,8 @@ class TForm1 final : public QMainWindow {
   void ExportEnded(const std::shared_ptr<TConversion>& conversion);
   void EndConversion();
   void OpenInDesktop(const QUrl& url);
+  // The guide in a window of our own, where the desktop could not open it.
+  void ShowGuideWindow(const QUrl& url);
 
   TClipboard& clipboard_;
   TWindowServices services_;
