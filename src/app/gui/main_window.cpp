@@ -83,7 +83,7 @@ void ShowFromTop(TCodeEditor& editor) {
 // these on its own thread while the user may go on editing.
 class TLineSnapshot final : public TLineSource {
  public:
-  explicit TLineSnapshot(const TLineSource& lines) {
+  explicit TLineSnapshot(const TLineSource& lines) : encoding_(lines.Encoding()) {
     const int count = lines.LineCount();
     size_t size = 0;
     for (int i = 0; i < count; ++i) size += lines.LineAt(i).size();
@@ -100,8 +100,10 @@ class TLineSnapshot final : public TLineSource {
     const size_t begin = index == 0 ? 0 : ends_[static_cast<size_t>(index) - 1];
     return std::string_view(text_).substr(begin, ends_[static_cast<size_t>(index)] - begin);
   }
+  TTextEncoding Encoding() const override { return encoding_; }
 
  private:
+  TTextEncoding encoding_;
   std::string text_;
   std::vector<size_t> ends_;
 };
