@@ -620,23 +620,36 @@ class MainWindowTest : public QObject {
     const std::string before = h.Output().WholeText();
     QVERIFY(ClipboardBytes() == before);
 
-    const std::string source = LargeSource(6'000'000);
+    // A source large enough that its export outlasts the delay, and the bar's
+    // first move, on this machine.
+    const auto progress = [&] { return h.form->findChild<QProgressBar*>(QStringLiteral("ConvertProgress"))->value(); };
+    std::string source;
     testing::TempDir dir;
-    testing::WriteFile(dir.File("large.txt"), source);
-    h.Source().LoadFile(dir.File("large.txt"));
-    QElapsedTimer clock;
-    clock.start();
-    QTest::mouseClick(h.Button("BitBtn3"), Qt::LeftButton);
-    QVERIFY(h.form->Converting());
-    QVERIFY(!h.ProgressShown());
-    QVERIFY(h.Output().WholeText() == before);
-    QVERIFY(QTest::qWaitFor([&] { return h.ProgressShown() || !h.form->Converting(); }, 60000));
-    QVERIFY2(h.form->Converting(), "the export ended before the progress showed; make the source larger");
-    const qint64 shownAfter = clock.elapsed();
-    QVERIFY2(shownAfter >= kConvertProgressDelayMs - 20, qPrintable(QString::number(shownAfter)));
-    QVERIFY(h.Button("ConvertCancel")->isVisible());
-    QTest::qWait(300);  // the bar moves
-    QVERIFY(h.form->findChild<QProgressBar*>(QStringLiteral("ConvertProgress"))->value() > 0);
+    for (size_t size = 6'000'000;; size *= 3) {
+      QVERIFY2(size < 200'000'000, "no export outlasted the delay");
+      source = LargeSource(size);
+      testing::WriteFile(dir.File("large.txt"), source);
+      h.Source().LoadFile(dir.File("large.txt"));
+      QGuiApplication::clipboard()->setText(QString::fromStdString(before));
+      QElapsedTimer clock;
+      clock.start();
+      QTest::mouseClick(h.Button("BitBtn3"), Qt::LeftButton);
+      QVERIFY(h.form->Converting());
+      QVERIFY(!h.ProgressShown());
+      QVERIFY(h.Output().WholeText() == before);
+      QVERIFY(QTest::qWaitFor([&] { return h.ProgressShown() || !h.form->Converting(); }, 60000));
+      const qint64 shownAfter = clock.elapsed();
+      if (h.form->Converting()) {
+        QVERIFY2(shownAfter >= kConvertProgressDelayMs - 20, qPrintable(QString::number(shownAfter)));
+        QVERIFY(h.Button("ConvertCancel")->isVisible());
+        static_cast<void>(QTest::qWaitFor([&] { return progress() > 0 || !h.form->Converting(); }, 5000));
+      }
+      // Still converting here, Cancel comes before the end is seen.
+      if (h.form->Converting() && progress() > 0) break;
+      // Done too soon: let it end, and start again from the page before.
+      QVERIFY(QTest::qWaitFor([&] { return !h.form->Converting(); }, 600000));
+      QVERIFY(h.Converted("<b>before</b>"));
+    }
 
     QTest::mouseClick(h.Button("ConvertCancel"), Qt::LeftButton);
     QVERIFY(!h.form->Converting());
