@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/gui/main_window.h"
@@ -55,6 +56,31 @@ class ScreenshotX11Test : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !form.Converting(); }, 60000));
     const int tagNamePixels = Save(form, QStringLiteral("main-window-converted.png"));
     QVERIFY2(tagNamePixels > 20, qPrintable(QStringLiteral("%1 pixels of #8000FF").arg(tagNamePixels)));
+  }
+
+  // A long Convert, with its progress bar and Cancel showing.
+  void converting() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("long.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 150'000; ++i) file.write("<tr><td class=\"n\">row</td><td>caf\xE9 &amp; cr\xE8me</td></tr>\r\n");
+    file.close();
+    TQtClipboard clipboard;
+    TWindowServices services;
+    services.runFileDialog = [&](QFileDialog&) { return file.fileName(); };
+    TForm1 form(clipboard, services);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BitBtn2")), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BitBtn3")), Qt::LeftButton);
+    auto* cancel = form.findChild<QPushButton*>(QStringLiteral("ConvertCancel"));
+    if (!QTest::qWaitFor([&] { return cancel->isVisible() || !form.Converting(); }, 60000) || !form.Converting()) {
+      QSKIP("the conversion ended before its progress showed");
+    }
+    QTest::qWait(150);
+    QVERIFY(Save(form, QStringLiteral("main-window-converting.png")));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!form.Converting());
   }
 };
 
