@@ -32,9 +32,9 @@
 
 #include "app/convert.h"
 #include "app/gui/code_editor.h"
-#include "app/install_layout.h"
 #include "app/gui/qt_clipboard.h"
 #include "app/gui/scintilla.h"
+#include "app/install_layout.h"
 #include "export/html_exporter.h"
 #include "platform/errors.h"
 #include "scan/html_scanner.h"
