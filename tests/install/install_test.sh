@@ -19,13 +19,13 @@ mv "$work/first" "$work/moved prefix"
 prefix=$(realpath "$work/moved prefix")
 
 for file in "$bindir/varnel" "$libdir/libvarnel_core.so" "$libdir/libvarnel_gui.so" \
-  "$docdir/user-guide.html" "$docdir/examples/sample.txt" "$docdir/copyright" "$docdir/changelog.gz" \
+  "$docdir/user-guide.html" "$docdir/converters.html" "$docdir/examples/sample.txt" "$docdir/copyright" "$docdir/changelog.gz" \
   share/man/man1/varnel.1.gz share/bash-completion/completions/varnel \
   "share/applications/$id.desktop" "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml"; do
   [ -f "$prefix/$file" ] || fail "the installation lacks $file"
 done
 [ -x "$prefix/$bindir/varnel" ] || fail "$bindir/varnel is not executable"
-[ "$(cd "$prefix" && find . -type f | wc -l)" -eq 12 ] ||
+[ "$(cd "$prefix" && find . -type f | wc -l)" -eq 13 ] ||
   fail "the installation holds other files than these:" "$(cd "$prefix" && find . -type f)"
 
 runpath=$(readelf -d "$prefix/$bindir/varnel" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
