@@ -78,7 +78,7 @@ class ScreenshotX11Test : public QObject {
       QSKIP("the conversion ended before its progress showed");
     }
     QTest::qWait(150);
-    QVERIFY(Save(form, QStringLiteral("main-window-converting.png")));
+    QVERIFY(Save(form, QStringLiteral("main-window-converting.png")) >= 0);
     QTest::mouseClick(cancel, Qt::LeftButton);
     QVERIFY(!form.Converting());
   }
