@@ -124,6 +124,7 @@ void TCustomExporter::WriteThroughHooks(const TExportRange& range) {
   std::string safe;  // the current token, made safe; reused for every token
   for (int i = range.startLine; i <= range.stopLine; ++i) {
     ReportProgress(range, i);
+    LineStarting(i, range.stopLine);
     highlighter_->StartLine(range.Line(i), i);
     while (!highlighter_->LineDone()) {
       TTokenAttributes* attribute = highlighter_->TokenAttribute();

@@ -112,6 +112,9 @@ class TCustomExporter {
   virtual void ClearOutput();
   // Called when an export has passed its checks, before the first line.
   virtual void ExportStarting() {}
+  // Called before each line's first token, with the 1-based line and the last
+  // line of the export; only for writers without fixed mark-up.
+  virtual void LineStarting(int /*line*/, int /*lastLine*/) {}
 
   // The run mark-up of a writer whose runs all open with a text chosen by the
   // run's first attribute alone and all close with one text, and whose tokens

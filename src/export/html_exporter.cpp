@@ -1,6 +1,7 @@
 #include "export/html_exporter.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/clipboard.h"
 
@@ -74,6 +75,49 @@ std::string ClipboardDescription(size_t startHTML, size_t endHTML, size_t startF
   return text;
 }
 
+// The dark page: the attributes the HTML scanner colours get lighter colours of
+// the same hues; every other attribute keeps the page's text colour, so tokens
+// that share a look on the light page share it on the dark one (auto pages take
+// their runs from the light look).
+constexpr TColor kDarkText = RGB(0xD4, 0xD4, 0xD4);
+constexpr TColor kDarkBackground = RGB(0x1E, 0x1E, 0x1E);
+struct TDarkColour {
+  std::string_view attribute;
+  TColor colour;
+};
+constexpr TDarkColour kDarkColours[] = {
+    {"Escape Ampersand", RGB(0x4E, 0xE4, 0x4E)},
+    {"Reserved Word", RGB(0xB4, 0x8C, 0xFF)},
+    {"Unknown Word", RGB(0xFF, 0x6B, 0x6B)},
+    {"Value", RGB(0x5C, 0xB0, 0xFF)},
+};
+// Line numbers, with a contrast of at least 4.5:1 on either page.
+constexpr std::string_view kLightNumberColour = "#767676";
+constexpr std::string_view kDarkNumberColour = "#8C8C8C";
+constexpr std::string_view kNumberLook =
+    "font-weight: normal; font-style: normal; text-decoration: none; -webkit-user-select: none; user-select: none;";
+
+// A character reference for every byte above 0x7F, as the page's named
+// entities and its declared ISO-8859-1 read the byte.
+std::string NumericReference(unsigned char byte) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  if (byte == 0x80) return "&#x20AC;";
+  if (byte == 0x99) return "&#x2122;";
+  return std::string("&#x") + kDigits[byte >> 4] + kDigits[byte & 0xF] + ';';
+}
+struct TNumericReferences {
+  std::array<std::string, 128> texts;
+  TNumericReferences() {
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = NumericReference(static_cast<unsigned char>(0x80 + i));
+  }
+};
+const TNumericReferences& NumericReferences() {
+  static const TNumericReferences references;
+  return references;
+}
+
+size_t DecimalDigits(int value) { return std::to_string(value).size(); }
+
 bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -135,21 +179,40 @@ std::string TExporterHTML::HexColor(TColor color) {
   return text;
 }
 
-std::string TExporterHTML::StyleRule(const TTokenAttributes& attribute, std::string_view generatedName) const {
-  std::string rule = ".";
-  rule += StyleClassName(generatedName);
-  rule += " { ";
-  if (UseBackground() && attribute.Background() != clNone) {
-    rule += "background-color: " + HexColor(attribute.Background()) + "; ";
+TColor TExporterHTML::DarkForeground(const TTokenAttributes& attribute) {
+  if (attribute.Foreground() == clNone) return clNone;
+  for (const TDarkColour& dark : kDarkColours) {
+    if (dark.attribute == attribute.Name()) return dark.colour;
   }
-  if (attribute.Foreground() != clNone) rule += "color: " + HexColor(attribute.Foreground()) + "; ";
+  return attribute.Foreground();
+}
+
+TColor TExporterHTML::DarkPageText() { return kDarkText; }
+
+TColor TExporterHTML::DarkPageBackground() { return kDarkBackground; }
+
+std::string TExporterHTML::Declarations(const TTokenAttributes& attribute, bool dark) const {
+  std::string text;
+  if (UseBackground() && attribute.Background() != clNone) {
+    text += "background-color: " + HexColor(attribute.Background()) + "; ";
+  }
+  const TColor foreground = dark ? DarkForeground(attribute) : attribute.Foreground();
+  if (foreground != clNone) text += "color: " + HexColor(foreground) + "; ";
   const TFontStyles style = attribute.Style();
-  if (style & fsBold) rule += "font-weight: bold; ";
-  if (style & fsItalic) rule += "font-style: italic; ";
-  if (style & fsUnderline) rule += "text-decoration: underline; ";
-  if (style & fsStrikeOut) rule += "text-decoration: line-through; ";
-  rule += "}";
-  return rule;
+  if (style & fsBold) text += "font-weight: bold; ";
+  if (style & fsItalic) text += "font-style: italic; ";
+  if (style & fsUnderline) text += "text-decoration: underline; ";
+  if (style & fsStrikeOut) text += "text-decoration: line-through; ";
+  return text;
+}
+
+std::string TExporterHTML::StyleRule(const TTokenAttributes& attribute, std::string_view generatedName) const {
+  return "." + StyleClassName(generatedName) + " { " + Declarations(attribute, scheme_ == TPageScheme::Dark) + "}";
+}
+
+std::string TExporterHTML::PageColours(bool dark) const {
+  return "color: " + HexColor(dark ? kDarkText : Font().Color) +
+         "; background-color: " + HexColor(dark ? kDarkBackground : Color()) + ";";
 }
 
 std::string TExporterHTML::ClassOfAttribute() const {
@@ -194,36 +257,106 @@ void TExporterHTML::OpenFirstRun(bool, bool, TFontStyles) { OpenSpan(); }
 void TExporterHTML::OpenSpan() { AppendText(RunOpening(CurrentAttribute())); }
 
 std::string TExporterHTML::RunOpening(const TTokenAttributes* attribute) const {
-  std::string_view className;
-  for (const auto& [listed, name] : runClasses_) {
-    if (listed == attribute) {
-      className = name;
-      break;
-    }
+  for (const auto& [listed, opening] : runOpenings_) {
+    if (listed == attribute) return opening;
   }
-  std::string opening = "<span class=\"";
-  opening += className;
-  opening += "\">";
-  return opening;
+  // Not one of the Highlighter's attributes: no class, no look of its own.
+  if (!inlineStyles_) return "<span class=\"\">";
+  return "<span>";
 }
 
 void TExporterHTML::EmitLineBreak() { AppendLineBreak(); }
 
+void TExporterHTML::LineStarting(int line, int lastLine) {
+  if (!lineNumbers_) return;
+  if (firstLine_ == 0) firstLine_ = line;
+  lastLine_ = lastLine;
+  const std::string number = std::to_string(line);
+  std::string anchor = "<a id=\"L" + number + "\" href=\"#L" + number + "\"";
+  if (!inlineStyles_) {
+    anchor += " class=\"line-number\"></a>";
+  } else {
+    // No style sheet to generate the number: it is text, padded to the width of
+    // the last line's number.
+    anchor += " style=\"color: ";
+    anchor += InlineDark() ? kDarkNumberColour : kLightNumberColour;
+    anchor += "; ";
+    anchor += kNumberLook;
+    anchor += "\">";
+    anchor.append(DecimalDigits(lastLine) - std::min(DecimalDigits(lastLine), number.size()), ' ');
+    anchor += number + " </a>";
+  }
+  AppendText(anchor);
+}
+
 const TCustomExporter::TFixedMarkup* TExporterHTML::FixedMarkup() const {
+  // Line numbers need the hook at every line's start.
+  if (lineNumbers_) return nullptr;
   // What CloseRun, CloseLastRun and EmitLineBreak write; both openings are OpenSpan.
   static constexpr TFixedMarkup kMarkup{"</span>", kCRLF};
   return &kMarkup;
 }
 
 void TExporterHTML::ExportStarting() {
-  runClasses_.clear();
+  runOpenings_.clear();
   WalkAttributes(Highlighter(), false, [&](TCustomScanner&, TTokenAttributes& attribute, const std::string& name) {
-    runClasses_.emplace_back(&attribute, StyleClassName(name));
+    std::string opening;
+    if (!inlineStyles_) {
+      opening = "<span class=\"" + StyleClassName(name) + "\">";
+    } else if (std::string look = Declarations(attribute, InlineDark()); look.empty()) {
+      opening = "<span>";
+    } else {
+      look.pop_back();  // the blank after the last declaration
+      opening = "<span style=\"" + look + "\">";
+    }
+    runOpenings_.emplace_back(&attribute, std::move(opening));
     return true;
   });
+  firstLine_ = 0;
+  lastLine_ = 1;
+  UseNumericReferences(AsPlainText() && CreateHTMLFragment());
+}
+
+void TExporterHTML::UseNumericReferences(bool numeric) {
+  if (numeric == numericReferences_) return;
+  numericReferences_ = numeric;
+  if (numeric) {
+    const TNumericReferences& references = NumericReferences();
+    for (size_t i = 0; i < references.texts.size(); ++i) {
+      SetEntity(static_cast<unsigned char>(0x80 + i), references.texts[i].c_str());
+    }
+    return;
+  }
+  for (int byte = 0x80; byte <= 0xFF; ++byte) SetEntity(static_cast<unsigned char>(byte), nullptr);
+  for (const TEntity& entity : kEntities) SetEntity(entity.byte, entity.text);
 }
 
 std::string TExporterHTML::FormatDescription() const { return "HTML"; }
+
+std::string TExporterHTML::ExtraStyleRules() const {
+  std::string rules;
+  if (lineNumbers_) {
+    rules += "code { counter-reset: line " + std::to_string(std::max(firstLine_, 1) - 1) + "; }\r\n";
+    rules += ".line-number { display: inline-block; width: " + std::to_string(DecimalDigits(lastLine_)) +
+             "ch; margin-right: 1ch; text-align: right; color: ";
+    rules += scheme_ == TPageScheme::Dark ? kDarkNumberColour : kLightNumberColour;
+    rules += "; ";
+    rules += kNumberLook;
+    rules += " }\r\n";
+    rules += ".line-number::before { counter-increment: line; content: counter(line); }\r\n";
+  }
+  if (scheme_ == TPageScheme::Auto) {
+    rules += "@media (prefers-color-scheme: dark) {\r\n";
+    rules += "body { " + PageColours(true) + " }\r\n";
+    WalkAttributes(Highlighter(), true, [&](TCustomScanner&, TTokenAttributes& attribute, const std::string& name) {
+      rules += "." + StyleClassName(name) + " { " + Declarations(attribute, true) + "}\r\n";
+      return true;
+    });
+    if (lineNumbers_) rules += ".line-number { color: " + std::string(kDarkNumberColour) + "; }\r\n";
+    rules += "}\r\n";
+  }
+  return rules;
+}
 
 std::string TExporterHTML::DocumentHead() const {
   std::string styles;
@@ -232,6 +365,7 @@ std::string TExporterHTML::DocumentHead() const {
     styles += kCRLF;
     return true;
   });
+  styles += ExtraStyleRules();
 
   // Title, colours and styles are spliced in as they are: user text never
   // passes through a format string.
@@ -244,9 +378,14 @@ std::string TExporterHTML::DocumentHead() const {
   head += "<title>" + Title() + "</title>\r\n";
   head += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\" />\r\n";
   head += "<meta name=\"generator\" content=\"Varnel HTML exporter\" />\r\n";
+  if (inlineStyles_) {
+    head += "</head>\r\n";
+    head += "<body style=\"" + PageColours(InlineDark()) + "\">\r\n";
+    return head;
+  }
   head += "<style type=\"text/css\">\r\n";
   head += "<!--\r\n";
-  head += "body { color: " + HexColor(Font().Color) + "; background-color: " + HexColor(Color()) + "; }\r\n";
+  head += "body { " + PageColours(scheme_ == TPageScheme::Dark) + " }\r\n";
   head += styles + "-->\r\n";
   head += "</style>\r\n";
   head += "</head>\r\n";
@@ -255,7 +394,12 @@ std::string TExporterHTML::DocumentHead() const {
 }
 
 std::string TExporterHTML::PlainCodeOpening() const {
-  return "<pre>\r\n<code><span style=\"font: " + std::to_string(Font().Size) + "pt " + Font().Name + ";\">";
+  const std::string size = std::to_string(Font().Size) + "pt ";
+  if (!inlineStyles_) return "<pre>\r\n<code><span style=\"font: " + size + Font().Name + ";\">";
+  // The block carries what the style sheet would give it; the generic family
+  // keeps it fixed-width where the named font is missing.
+  return "<pre style=\"" + PageColours(InlineDark()) + "\">\r\n<code><span style=\"font: " + size + "'" +
+         Font().Name + "', monospace;\">";
 }
 
 std::string TExporterHTML::HeaderText() {

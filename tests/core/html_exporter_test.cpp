@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -403,6 +406,263 @@ TEST(ExporterHtml, PagesAreValidXhtml) {
   page.erase(page.find("</pre>"), 6);
   EXPECT_FALSE(ValidatesAsXhtml(dir.Path(), "code_in_body", page, &report));
   EXPECT_NE(report.find("validity error"), std::string::npos) << report;
+}
+
+// Every way the writer can shape a page: fragment or page, classes or inline
+// styles, each scheme, with and without line numbers.
+struct TVariant {
+  bool fragment = false;
+  bool inlineStyles = false;
+  TPageScheme scheme = TPageScheme::Light;
+  bool lineNumbers = false;
+
+  std::string Name() const {
+    static constexpr const char* kSchemes[] = {"light", "dark", "auto"};
+    return std::string(fragment ? "fragment" : "page") + (inlineStyles ? "_inline" : "_classes") + "_" +
+           kSchemes[static_cast<int>(scheme)] + (lineNumbers ? "_numbered" : "");
+  }
+  std::string Export(const std::vector<std::string>& lines) const {
+    TPlainWriter w;
+    w.writer.SetCreateHTMLFragment(fragment);
+    w.writer.SetInlineStyles(inlineStyles);
+    w.writer.SetScheme(scheme);
+    w.writer.SetLineNumbers(lineNumbers);
+    return varnel::Export(w.writer, lines);
+  }
+};
+
+std::vector<TVariant> AllVariants() {
+  std::vector<TVariant> variants;
+  for (const bool fragment : {false, true}) {
+    for (const bool inlineStyles : {false, true}) {
+      for (const TPageScheme scheme : {TPageScheme::Light, TPageScheme::Dark, TPageScheme::Auto}) {
+        for (const bool lineNumbers : {false, true}) variants.push_back({fragment, inlineStyles, scheme, lineNumbers});
+      }
+    }
+  }
+  return variants;
+}
+
+// The fixture with every token kind, and a line of bytes that take entities.
+std::vector<std::string> EveryKindLines() {
+  std::vector<std::string> lines;
+  std::istringstream text(ReadFile(fs::path(VARNEL_TEST_DATA) / "all-kinds.html"));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  lines.push_back("caf\xE9 \x80 \x99 \xA0\xAC\xB6 \x93quoted\x94 <i title=\"\xFF\">\t&amp;</i>");
+  return lines;
+}
+
+bool WellFormed(const fs::path& dir, std::string_view fragment, std::string* report) {
+  const fs::path file = dir / "fragment.xml";
+  const fs::path errors = dir / "fragment.err";
+  WriteFile(file, fragment);
+  const std::string command = "xmllint --noout --nonet '" + file.string() + "' 2> '" + errors.string() + "'";
+  const bool wellFormed = std::system(command.c_str()) == 0;
+  *report = ReadFile(errors);
+  return wellFormed;
+}
+
+TEST(ExporterHtml, EveryVariantIsValid) {
+  if (std::system("command -v xmllint > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not on PATH";
+  const TTempDir dir;
+  const std::vector<std::string> lines = EveryKindLines();
+  for (const TVariant& variant : AllVariants()) {
+    SCOPED_TRACE(variant.Name());
+    const std::string out = variant.Export(lines);
+    std::string report;
+    if (variant.fragment) {
+      EXPECT_TRUE(WellFormed(dir.path, out, &report)) << report;
+      EXPECT_EQ(out.rfind("<pre", 0), 0u);
+      EXPECT_TRUE(out.ends_with("</code></pre>\r\n"));
+      EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+          << "a fragment is ASCII whatever it is pasted into";
+    } else {
+      EXPECT_TRUE(ValidatesAsXhtml(dir.path, variant.Name(), out, &report)) << report;
+    }
+    EXPECT_EQ(out.find("<style") != std::string::npos, !variant.fragment && !variant.inlineStyles);
+    EXPECT_EQ(out.find("<span class=") != std::string::npos, !variant.inlineStyles);
+    if (variant.inlineStyles) {
+      EXPECT_NE(out.find("'Courier New', monospace;"), std::string::npos);
+    }
+  }
+  // A raw byte above 0x7F would make a fragment ill-formed: the check can fail.
+  std::string report;
+  EXPECT_FALSE(WellFormed(dir.path, "<pre>caf\xE9</pre>", &report));
+}
+
+// A span's look: the colour it declares (or none, to inherit) and its weight.
+struct TLook {
+  std::string colour;
+  bool bold = false;
+  bool operator==(const TLook&) const = default;
+};
+void PrintTo(const TLook& look, std::ostream* out) { *out << (look.colour.empty() ? "inherited" : look.colour) << (look.bold ? " bold" : ""); }
+
+// The first place where two shown texts part, for a readable failure.
+std::string FirstDifference(const std::vector<std::pair<std::string, TLook>>& a,
+                            const std::vector<std::pair<std::string, TLook>>& b) {
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    if (i < a.size() && i < b.size() && a[i] == b[i]) continue;
+    const auto show = [&](const auto& list) {
+      return i < list.size() ? "\"" + list[i].first + "\" " + ::testing::PrintToString(list[i].second) : "(end)";
+    };
+    return "piece " + std::to_string(i) + ": " + show(a) + " against " + show(b);
+  }
+  return "";
+}
+TLook LookOf(std::string_view declarations) {
+  TLook look;
+  static const std::regex colour("(^|[ ;])color: (#[0-9A-F]{6})");
+  std::match_results<std::string_view::const_iterator> match;
+  if (std::regex_search(declarations.begin(), declarations.end(), match, colour)) look.colour = match[2];
+  look.bold = declarations.find("font-weight: bold") != std::string_view::npos;
+  return look;
+}
+
+// The text pieces of the code block with the look each is shown in, adjacent
+// pieces of one look merged. Looks come from the span's class (looked up in the
+// page's style sheet) or its style attribute; a span without either inherits.
+std::vector<std::pair<std::string, TLook>> ShownText(const std::string& page, const std::string& styleSheet) {
+  std::map<std::string, TLook> classes;
+  static const std::regex rule("\\.([a-z0-9-]+) \\{ ([^}]*)\\}");
+  for (std::sregex_iterator it(styleSheet.begin(), styleSheet.end(), rule), end; it != end; ++it) {
+    classes.emplace((*it)[1], LookOf((*it)[2].str()));
+  }
+  std::vector<std::pair<std::string, TLook>> shown;
+  std::vector<TLook> open = {TLook{}};
+  static const std::regex piece("<span class=\"([^\"]*)\">|<span style=\"([^\"]*)\">|<span>|</span>|<[^>]*>|[^<]+");
+  const auto code = page.begin() + static_cast<std::ptrdiff_t>(page.find("<code>"));
+  const auto codeEnd = page.begin() + static_cast<std::ptrdiff_t>(page.find("</code>"));
+  for (std::sregex_iterator it(code, codeEnd, piece), end; it != end; ++it) {
+    const std::string token = (*it)[0];
+    if (token == "</span>") {
+      open.pop_back();
+    } else if (token.starts_with("<span")) {
+      TLook look = (*it)[1].matched ? classes[(*it)[1]] : (*it)[2].matched ? LookOf((*it)[2].str()) : TLook{};
+      if (look.colour.empty()) look.colour = open.back().colour;
+      look.bold = look.bold || open.back().bold;
+      open.push_back(look);
+    } else if (token[0] != '<') {
+      if (!shown.empty() && shown.back().second == open.back()) {
+        shown.back().first += token;
+      } else {
+        shown.emplace_back(token, open.back());
+      }
+    }
+  }
+  return shown;
+}
+
+// Fragments and inline styles change how a page says what it shows, never what
+// it shows: the same text, each token in the colour and weight its class gives
+// it on the page with a style sheet, in the light and in the dark scheme.
+TEST(ExporterHtml, VariantsShowTheSameTextInTheSameLook) {
+  if (std::system("command -v xmllint > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not on PATH";
+  const TTempDir dir;
+  const std::vector<std::string> lines = EveryKindLines();
+  const std::string text = ParsedCodeText(dir.path, TVariant{}.Export(lines));
+  ASSERT_NE(text.find("caf\u00E9 \u20AC \u2122"), std::string::npos) << text;
+
+  std::vector<std::string> ascii = lines;
+  ascii.pop_back();
+  for (const TPageScheme scheme : {TPageScheme::Light, TPageScheme::Dark}) {
+    const std::string reference = TVariant{false, false, scheme, false}.Export(ascii);
+    const auto expected = ShownText(reference, reference.substr(0, reference.find("</style>")));
+    ASSERT_GT(expected.size(), 10u);
+    for (const TVariant& variant : AllVariants()) {
+      if (variant.lineNumbers) continue;
+      SCOPED_TRACE(variant.Name());
+      EXPECT_EQ(ParsedCodeText(dir.path, variant.Export(lines)), text);
+      if (variant.scheme != scheme || !variant.inlineStyles) continue;
+      EXPECT_EQ(FirstDifference(ShownText(variant.Export(ascii), ""), expected), "");
+    }
+  }
+}
+
+// WCAG's relative luminance of "#RRGGBB", and the contrast of two colours.
+double Luminance(const std::string& hex) {
+  double channels[3];
+  for (int i = 0; i < 3; ++i) {
+    const double value = std::stoi(hex.substr(1 + 2 * static_cast<size_t>(i), 2), nullptr, 16) / 255.0;
+    channels[i] = value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+  }
+  return 0.2126 * channels[0] + 0.7152 * channels[1] + 0.0722 * channels[2];
+}
+double Contrast(const std::string& a, const std::string& b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every colour the dark page gives text, tokens and line numbers alike, reaches
+// 4.5:1 against its background; the dark part of an auto page is that page's.
+TEST(ExporterHtml, DarkSchemeContrast) {
+  const std::vector<std::string> lines = EveryKindLines();
+  const std::string dark = TVariant{false, false, TPageScheme::Dark, true}.Export(lines);
+  const std::string sheet = dark.substr(0, dark.find("</style>"));
+  std::smatch body;
+  ASSERT_TRUE(std::regex_search(sheet, body, std::regex("body \\{ color: (#[0-9A-F]{6}); background-color: (#[0-9A-F]{6}); \\}")));
+  const std::string background = body[2];
+  EXPECT_EQ(background, TExporterHTML::HexColor(TExporterHTML::DarkPageBackground()));
+  int colours = 0;
+  static const std::regex colour("[ {;]color: (#[0-9A-F]{6})");
+  for (std::sregex_iterator it(sheet.begin(), sheet.end(), colour), end; it != end; ++it, ++colours) {
+    SCOPED_TRACE((*it)[1].str());
+    EXPECT_GE(Contrast((*it)[1], background), 4.5);
+  }
+  EXPECT_EQ(colours, 6) << "text, four coloured attributes, line numbers";
+
+  const std::string autoPage = TVariant{false, false, TPageScheme::Auto, true}.Export(lines);
+  const size_t media = autoPage.find("@media (prefers-color-scheme: dark) {\r\n");
+  ASSERT_NE(media, std::string::npos);
+  for (std::sregex_iterator it(autoPage.begin() + static_cast<std::ptrdiff_t>(media), autoPage.end(), colour), end;
+       it != end; ++it) {
+    EXPECT_NE(sheet.find((*it)[0].str()), std::string::npos) << (*it)[0].str();
+  }
+
+  // An auto page takes its runs from the light look, so attributes that look
+  // alike there must look alike on the dark page too.
+  auto scanner = MakeScanner();
+  for (int i = 0; i < scanner->AttributeCount(); ++i) {
+    for (int j = 0; j < scanner->AttributeCount(); ++j) {
+      const TTokenAttributes& a = *scanner->AttributeAt(i);
+      const TTokenAttributes& b = *scanner->AttributeAt(j);
+      if (a.Foreground() != b.Foreground() || a.Style() != b.Style()) continue;
+      EXPECT_EQ(TExporterHTML::DarkForeground(a), TExporterHTML::DarkForeground(b)) << a.Name() << " " << b.Name();
+    }
+  }
+}
+
+// Every line starts with its anchor; with a style sheet the number is generated
+// content, so the page's text is exactly the code; with inline styles it is text
+// padded to the widest number.
+TEST(ExporterHtml, LineNumbers) {
+  std::vector<std::string> lines = {"<b>run", "on</b>", "", "x"};
+  for (int i = 0; i < 8; ++i) lines.push_back("y");
+  const std::string plain = TVariant{}.Export(lines);
+  const std::string numbered = TVariant{false, false, TPageScheme::Light, true}.Export(lines);
+  std::string stripped = numbered;
+  for (int n = 1; n <= 12; ++n) {
+    const std::string anchor = "<a id=\"L" + std::to_string(n) + "\" href=\"#L" + std::to_string(n) + "\" class=\"line-number\"></a>";
+    const size_t at = stripped.find(anchor);
+    ASSERT_NE(at, std::string::npos) << anchor;
+    stripped.erase(at, anchor.size());
+  }
+  const std::string extra = "code { counter-reset: line 0; }\r\n"
+                            ".line-number { display: inline-block; width: 2ch; margin-right: 1ch; text-align: right; "
+                            "color: #767676; font-weight: normal; font-style: normal; text-decoration: none; "
+                            "-webkit-user-select: none; user-select: none; }\r\n"
+                            ".line-number::before { counter-increment: line; content: counter(line); }\r\n";
+  const size_t rules = stripped.find(extra);
+  ASSERT_NE(rules, std::string::npos) << numbered.substr(0, 1200);
+  stripped.erase(rules, extra.size());
+  EXPECT_EQ(stripped, plain);
+  EXPECT_NE(numbered.find("<code><span style=\"font: 10pt Courier New;\"><a id=\"L1\""), std::string::npos);
+  EXPECT_NE(numbered.find("run\r\n<a id=\"L2\" href=\"#L2\" class=\"line-number\"></a>on"), std::string::npos);
+
+  const std::string inlined = TVariant{true, true, TPageScheme::Light, true}.Export(lines);
+  EXPECT_NE(inlined.find("user-select: none;\"> 1 </a>"), std::string::npos);
+  EXPECT_NE(inlined.find("user-select: none;\">12 </a>y"), std::string::npos);
 }
 
 // A parser reading the page gets back each byte as the character the declared
