@@ -2,15 +2,26 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <ostream>
+#include <sstream>
+#include <thread>
 
 #include "app/convert.h"
 #include "platform/errors.h"
 #include "scan/html_scanner.h"
 #include "text/file_io.h"
+#include "text/tab_expansion.h"
 
 namespace varnel {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string Argument(const TArguments& arguments, size_t index) {
   return index < arguments.size() ? arguments[index] : std::string();
@@ -42,6 +53,82 @@ TInvalidBytes InvalidUtf8(const TLineStore& lines) {
   return invalid;
 }
 
+// Standard input, read whole, into the lines; its encoding is chosen as a
+// file's is.
+void LoadStandardInput(TLineStore& lines, TEncodingChoice encoding) {
+  auto text = std::make_shared<std::string>();
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw Exception(std::string("Cannot read standard input. ") + std::strerror(errno));
+    }
+    text->append(chunk, static_cast<size_t>(got));
+  }
+  const TTextEncoding chosen = ChooseEncoding(*text, encoding);
+  const size_t size = text->size();
+  lines.AssignText(std::move(text), size);
+  lines.SetEncoding(chosen);
+}
+
+// The title as element content: reserved characters as references, control
+// characters (which no page may hold) as blanks.
+std::string TitleText(const TExporterHTML& exporter, std::string title) {
+  for (char& c : title) {
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  }
+  return exporter.MakeSafe(title, ChooseEncoding(title, TEncodingChoice::Auto));
+}
+
+void ApplyPageOptions(TExporterHTML& exporter, const TPageOptions& page) {
+  exporter.SetCreateHTMLFragment(page.fragment);
+  exporter.SetInlineStyles(page.inlineStyles);
+  exporter.SetScheme(page.scheme);
+  exporter.SetLineNumbers(page.lineNumbers);
+}
+
+// The warnings about a text to convert, to be shown once it is converted;
+// `about` names the file when many are.
+std::string Warnings(const TLineStore& lines, TEncodingChoice encoding, const std::string& about) {
+  std::ostringstream text;
+  const std::string prefix = about.empty() ? "varnel: warning: " : "varnel: warning: \"" + QuotedName(about) + "\": ";
+  if (const int cut = LinesCutAtNul(lines)) {
+    text << prefix << "text after a NUL byte is left out on " << cut << " lines\n";
+  }
+  // Auto takes UTF-8 without a byte-order mark only for well-formed text.
+  const bool mayHoldInvalid = encoding == TEncodingChoice::Utf8 || StartsWithByteOrderMark(lines.LineAt(0));
+  if (lines.Encoding() == TTextEncoding::Utf8 && mayHoldInvalid) {
+    if (const TInvalidBytes invalid = InvalidUtf8(lines); invalid.bytes > 0) {
+      text << prefix << invalid.bytes << " bytes that are not UTF-8 are shown as U+FFFD on " << invalid.lines
+           << " lines\n";
+    }
+  }
+  return text.str();
+}
+
+std::string EmptyInputMessage(const std::string& input) {
+  if (input == kStandardStream) return "varnel: nothing to convert: standard input is empty\n";
+  return "varnel: nothing to convert: \"" + QuotedName(input) + "\" is empty\n";
+}
+
+// Runs a conversion step and turns its failure into the one line users see.
+template <class Step>
+bool Reported(std::ostream& err, const std::string& input, Step step) {
+  try {
+    step();
+    return true;
+  } catch (const EAbort&) {
+    err << EmptyInputMessage(input);
+  } catch (const Exception& e) {
+    err << "varnel: " << e.Message() << '\n';
+  } catch (const std::bad_alloc&) {
+    err << "varnel: Out of memory\n";
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string TrimArgument(const std::string& argument) {
@@ -56,42 +143,131 @@ bool IsBatchRun(const TArguments& arguments) {
   return !TrimArgument(Argument(arguments, 0)).empty() || !TrimArgument(Argument(arguments, 1)).empty();
 }
 
-int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& err, TEncodingChoice encoding) {
-  const std::string input = Argument(arguments, 0);
-  const std::string output = Argument(arguments, 1);
-  try {
+int RunBatch(const std::string& input, const std::string& output, TClipboard& clipboard, std::ostream& err,
+             TEncodingChoice encoding, const TPageOptions& options) {
+  const bool converted = Reported(err, input, [&] {
     THTMLScanner scanner;
     TExporterHTML exporter;
     TEditorModel source;
     TEditorModel page;
-    source.Lines().LoadFile(input, encoding);
-    // What the warnings need of the source, which is let go once the page is made.
-    const int cut = LinesCutAtNul(source.Lines());
-    // Auto takes UTF-8 without a byte-order mark only for well-formed text.
-    const bool mayHoldInvalid = encoding == TEncodingChoice::Utf8 || StartsWithByteOrderMark(source.Lines().LineAt(0));
-    const TInvalidBytes invalid = source.Lines().Encoding() == TTextEncoding::Utf8 && mayHoldInvalid
-                                      ? InvalidUtf8(source.Lines())
-                                      : TInvalidBytes{};
-    Convert(TConvertParts{source, page, exporter, scanner, clipboard, {}, [&] { source.Lines().RemoveAllLines(); }});
-    // A blank output name names no file: the page stays on the clipboard.
-    if (!TrimArgument(output).empty()) page.Lines().SaveFile(output);
+    if (input == kStandardStream) {
+      LoadStandardInput(source.Lines(), encoding);
+    } else {
+      source.Lines().LoadFile(input, encoding);
+    }
+    if (options.tabSize > 0) ExpandTabs(source.Lines(), options.tabSize);
+    ApplyPageOptions(exporter, options);
+    // What the warnings need of the source, which is let go once the page is
+    // made, so that the text and both line lists are never held at once.
+    const std::string warnings = Warnings(source.Lines(), encoding, {});
+    TConvertParts parts{source, page, exporter, scanner, clipboard, {}, [&] { source.Lines().RemoveAllLines(); }};
+    if (options.title) parts.title = TitleText(exporter, *options.title);
+    Convert(parts);
+    if (output == kStandardStream) {
+      WriteToDescriptor(STDOUT_FILENO, exporter.Output(), "standard output");
+    } else if (!TrimArgument(output).empty()) {
+      // A blank output name names no file: the page stays on the clipboard.
+      page.Lines().SaveFile(output);
+    }
+    err << warnings;
+  });
+  return converted ? 0 : 1;
+}
 
-    if (cut > 0) {
-      err << "varnel: warning: text after a NUL byte is left out on " << cut << " lines\n";
+int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& err, TEncodingChoice encoding) {
+  return RunBatch(Argument(arguments, 0), Argument(arguments, 1), clipboard, err, encoding, {});
+}
+
+std::string OutputNameFor(const std::string& file, const std::string& folder) {
+  fs::path name = fs::path(file).filename();
+  if (name.empty() || name == "." || name == "..") return {};
+  name.replace_extension(".html");
+  return (fs::path(folder) / name).string();
+}
+
+int RunMany(const std::vector<std::string>& files, const std::string& folder, std::ostream& err,
+            TEncodingChoice encoding, const TPageOptions& options, unsigned workers) {
+  // Every output name first: a clash fails the run before anything is written.
+  std::vector<std::string> outputs;
+  std::map<std::string, size_t> byOutput;
+  std::map<std::string, size_t> byInput;
+  const auto key = [](const std::string& path) { return fs::path(AbsolutePath(path)).lexically_normal().string(); };
+  for (size_t i = 0; i < files.size(); ++i) byInput.emplace(key(files[i]), i);
+  for (size_t i = 0; i < files.size(); ++i) {
+    outputs.push_back(OutputNameFor(files[i], folder));
+    if (outputs[i].empty()) {
+      err << "varnel: \"" << QuotedName(files[i]) << "\" names no file to convert\n";
+      return 1;
     }
-    if (invalid.bytes > 0) {
-      err << "varnel: warning: " << invalid.bytes << " bytes that are not UTF-8 are shown as U+FFFD on "
-          << invalid.lines << " lines\n";
+    const auto [at, added] = byOutput.emplace(key(outputs[i]), i);
+    if (!added) {
+      err << "varnel: \"" << QuotedName(files[at->second]) << "\" and \"" << QuotedName(files[i])
+          << "\" would both be written to \"" << QuotedName(outputs[i]) << "\"; nothing was written\n";
+      return 1;
     }
-    return 0;
-  } catch (const EAbort&) {
-    err << "varnel: nothing to convert: \"" << QuotedName(input) << "\" is empty\n";
-  } catch (const Exception& e) {
-    err << "varnel: " << e.Message() << '\n';
-  } catch (const std::bad_alloc&) {
-    err << "varnel: Out of memory\n";
+    if (const auto input = byInput.find(at->first); input != byInput.end() && input->second != i) {
+      err << "varnel: \"" << QuotedName(outputs[i]) << "\", the page of \"" << QuotedName(files[i])
+          << "\", would replace the input \"" << QuotedName(files[input->second]) << "\"; nothing was written\n";
+      return 1;
+    }
   }
-  return 1;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) {
+    err << "varnel: Cannot create folder \"" << QuotedName(AbsolutePath(folder)) << "\". " << error.message() << '\n';
+    return 1;
+  }
+
+  // Each worker has its own scanner and writer, made here: the clipboard format
+  // registry a writer's construction uses is not for threads.
+  if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
+  workers = static_cast<unsigned>(std::min<size_t>(workers, files.size()));
+  struct TWorker {
+    THTMLScanner scanner;
+    TExporterHTML exporter;
+  };
+  std::vector<std::unique_ptr<TWorker>> crew;
+  for (unsigned w = 0; w < workers; ++w) {
+    auto worker = std::make_unique<TWorker>();
+    worker->exporter.SetAsPlainText(true);
+    worker->exporter.SetHighlighter(&worker->scanner);
+    worker->exporter.SetTitle(kConvertTitle);
+    if (options.title) worker->exporter.SetTitle(TitleText(worker->exporter, *options.title));
+    ApplyPageOptions(worker->exporter, options);
+    crew.push_back(std::move(worker));
+  }
+
+  std::vector<std::string> reports(files.size());
+  std::vector<char> failed(files.size(), 0);
+  std::atomic<size_t> next{0};
+  const auto work = [&](TWorker& worker) {
+    for (size_t i = next++; i < files.size(); i = next++) {
+      std::ostringstream report;
+      const bool converted = Reported(report, files[i], [&] {
+        TLineStore lines;
+        lines.LoadFile(files[i], encoding);
+        if (options.tabSize > 0) ExpandTabs(lines, options.tabSize);
+        worker.exporter.ExportAllLines(&lines);
+        TFileReplacer file(outputs[i]);
+        file.Write(worker.exporter.Output());
+        file.Commit();
+        report << Warnings(lines, encoding, files[i]);
+      });
+      failed[i] = converted ? 0 : 1;
+      reports[i] = report.str();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, std::ref(*crew[w]));
+  work(*crew[0]);
+  for (std::thread& thread : threads) thread.join();
+
+  int status = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    err << reports[i];
+    if (failed[i]) status = 1;
+  }
+  return status;
 }
 
 int PrintOut(std::string_view text, std::ostream& err) {

@@ -5,8 +5,8 @@
 
 namespace varnel {
 
-void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSource& source) {
-  exporter.SetTitle(kConvertTitle);
+void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSource& source, const std::string& title) {
+  exporter.SetTitle(title);
   exporter.SetAsPlainText(true);
   exporter.SetTypedHighlighter(scanner);
   exporter.ExportAllLines(&source);
@@ -15,7 +15,7 @@ void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSourc
 void Convert(const TConvertParts& parts) {
   parts.output.ClearEditor();
   try {
-    ExportPage(parts.exporter, parts.scanner, parts.source.Lines());
+    ExportPage(parts.exporter, parts.scanner, parts.source.Lines(), parts.title);
   } catch (const EAbort&) {
     if (parts.showPreview) parts.showPreview(false);
     throw;

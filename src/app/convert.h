@@ -2,6 +2,7 @@
 // Convert: the one conversion step, shared by the unattended run and the window.
 
 #include <functional>
+#include <string>
 
 #include "export/html_exporter.h"
 #include "platform/clipboard.h"
@@ -25,6 +26,8 @@ struct TConvertParts {
   // unattended run lets go of the source there, so that the text and both
   // their line lists are never held at once.
   std::function<void()> exported = {};
+  // The page's title, written as it is.
+  std::string title = kConvertTitle;
 };
 
 // Exports the source editor's lines as a page, puts the page on the clipboard
@@ -38,7 +41,8 @@ void Convert(const TConvertParts& parts);
 // export, which touches only the exporter, the scanner and the lines given;
 // then, with the page made, the rest of Convert. The output editor is cleared
 // just before the second half, or alone where the export ended with EAbort.
-void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSource& source);
+void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSource& source,
+                const std::string& title = kConvertTitle);
 void ShowPage(const TConvertParts& parts);
 
 }  // namespace varnel

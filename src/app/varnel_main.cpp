@@ -1,59 +1,20 @@
 // The program's entry: the window without arguments, the unattended conversion
 // with them.
 
-#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
-#include <optional>
 #include <string_view>
 
 #include "app/batch_run.h"
+#include "app/command_line.h"
 #include "app/gui_module.h"
 #include "app/startup.h"
 #include "app/system_clipboard.h"
+#include "platform/in_process_clipboard.h"
 #include "text/file_io.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: varnel INPUT [OUTPUT]\n"
-    "Converts the text file INPUT into an XHTML page written to OUTPUT, and\n"
-    "leaves the page on the clipboard. With INPUT alone, the page goes to the\n"
-    "clipboard only.\n"
-    "\n"
-    "  -e, --encoding=ENCODING  read INPUT as auto (the default: UTF-8 when it is\n"
-    "                           UTF-8 text, else Windows-1252), utf-8 or windows-1252\n"
-    "  --help                   show this text\n"
-    "  --version                show the version\n";
-
-// Takes the encoding options out of the arguments. False, after one line on
-// stderr, for a name that is no encoding or a missing one.
-bool TakeEncodingOption(varnel::TArguments& arguments, varnel::TEncodingChoice& choice) {
-  constexpr std::string_view kLong = "--encoding";
-  for (size_t i = 0; i < arguments.size();) {
-    const std::string& argument = arguments[i];
-    std::optional<std::string> name;
-    size_t taken = 1;
-    if (argument == "-e" || argument == kLong) {
-      if (i + 1 < arguments.size()) name = arguments[i + 1];
-      taken = 2;
-    } else if (argument.starts_with(std::string(kLong) + "=")) {
-      name = argument.substr(kLong.size() + 1);
-    } else {
-      ++i;
-      continue;
-    }
-    const auto parsed = name ? varnel::ParseEncodingChoice(*name) : std::nullopt;
-    if (!parsed) {
-      std::cerr << "varnel: unknown encoding \"" << name.value_or("") << "\": use auto, utf-8 or windows-1252\n";
-      return false;
-    }
-    choice = *parsed;
-    arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
-                    arguments.begin() + static_cast<std::ptrdiff_t>(std::min(i + taken, arguments.size())));
-  }
-  return true;
-}
 
 // Qt's platforms other than X11 and Wayland (offscreen, VNC...) need no display.
 bool WindowNeedsDisplay() {
@@ -84,22 +45,41 @@ int main(int argc, char** argv) {
   varnel::InitialiseVarnel();
   varnel::RemoveTemporaryFilesOnSignals();
 
-  varnel::TArguments arguments(argv + 1, argv + argc);
-  varnel::TEncodingChoice encoding = varnel::TEncodingChoice::Auto;
-  if (!TakeEncodingOption(arguments, encoding)) return 1;
-  if (!arguments.empty() && arguments[0] == "--help") return varnel::PrintOut(kUsage, std::cerr);
-  if (!arguments.empty() && arguments[0] == "--version") return varnel::PrintOut("Varnel 2.0\n", std::cerr);
-  if (!varnel::IsBatchRun(arguments)) {
-    // A first argument of blanks alone ends the program at once.
-    if (!arguments.empty()) return 0;
-    return RunWindow(argc, argv);
+  using TAction = varnel::TCommandLine::TAction;
+  const varnel::TCommandLine line = varnel::ParseCommandLine(varnel::TArguments(argv + 1, argv + argc));
+  switch (line.action) {
+    case TAction::Fail:
+      std::cerr << "varnel: " << line.error << '\n';
+      return 1;
+    case TAction::Help:
+      return varnel::PrintOut(varnel::UsageText(), std::cerr);
+    case TAction::Version:
+      return varnel::PrintOut("Varnel 2.0\n", std::cerr);
+    case TAction::Nothing:
+      // A first argument of blanks alone ends the program at once.
+      return 0;
+    case TAction::Window:
+      return RunWindow(argc, argv);
+    case TAction::Convert:
+      break;
+  }
+  // A reader that goes away is a write error to report, not a signal to die of.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (line.outputDir) return varnel::RunMany(line.files, *line.outputDir, std::cerr, line.encoding, line.page);
+
+  const std::string input = line.files[0];
+  const std::string output = line.files.size() > 1 ? line.files[1] : std::string();
+  if (output == varnel::kStandardStream) {
+    // The page goes to standard output only: the desktop's clipboard stays as it is.
+    varnel::TInProcessClipboard unused;
+    return varnel::RunBatch(input, output, unused, std::cerr, line.encoding, line.page);
   }
   const auto clipboard = varnel::MakeUnattendedClipboard();
   // The clipboard inside the program ends with it: without an output file the
   // page would have nowhere to go.
-  if (!varnel::IsDesktopClipboard(*clipboard) && (arguments.size() < 2 || varnel::TrimArgument(arguments[1]).empty())) {
+  if (!varnel::IsDesktopClipboard(*clipboard) && varnel::TrimArgument(output).empty()) {
     std::cerr << "varnel: no clipboard is reachable to hold the page; name an OUTPUT file to give it a place\n";
     return 1;
   }
-  return varnel::RunBatch(arguments, *clipboard, std::cerr, encoding);
+  return varnel::RunBatch(input, output, *clipboard, std::cerr, line.encoding, line.page);
 }

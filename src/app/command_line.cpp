@@ -1,0 +1,245 @@
+#include "app/command_line.h"
+
+#include <charconv>
+
+namespace varnel {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: varnel INPUT [OUTPUT]\n"
+    "       varnel -d DIR FILE...\n"
+    "Converts the text file INPUT into an XHTML page written to OUTPUT and left on\n"
+    "the clipboard; with INPUT alone, the page goes to the clipboard only. \"-\" as\n"
+    "INPUT reads standard input, as OUTPUT writes standard output (and leaves the\n"
+    "clipboard alone). Without arguments the window opens.\n"
+    "\n"
+    "Input:\n"
+    "  -e, --encoding=NAME   auto (UTF-8 when the text is UTF-8, else Windows-1252),\n"
+    "                        utf-8 or windows-1252\n"
+    "      --tab-size=N      tabs become spaces up to the next multiple of N columns\n"
+    "Page:\n"
+    "      --title=TEXT      the page's title\n"
+    "      --line-numbers    numbered lines, each a link target (#L12); the numbers\n"
+    "                        are not copied with the code\n"
+    "      --theme=NAME      light (the default), dark, or auto to follow the reader\n"
+    "      --fragment        only the <pre><code> block, for pasting into a page\n"
+    "      --inline-styles   the look in style attributes, no style sheet (for mail;\n"
+    "                        auto is then light)\n"
+    "Many files:\n"
+    "  -d, --output-dir=DIR  convert every FILE into DIR/NAME.html, on every core\n"
+    "Other:\n"
+    "      --help            show this text\n"
+    "      --version         show the version\n"
+    "      --                end of options: what follows are file names\n";
+
+enum class TOption { Help, Version, Encoding, OutputDir, Title, LineNumbers, TabSize, Theme, Fragment, InlineStyles };
+
+struct TOptionName {
+  std::string_view name;  // without the dashes
+  char shortName;         // 0 for none
+  TOption option;
+  bool takesValue;
+};
+constexpr TOptionName kOptions[] = {
+    {"help", 0, TOption::Help, false},
+    {"version", 0, TOption::Version, false},
+    {"encoding", 'e', TOption::Encoding, true},
+    {"output-dir", 'd', TOption::OutputDir, true},
+    {"title", 0, TOption::Title, true},
+    {"line-numbers", 0, TOption::LineNumbers, false},
+    {"tab-size", 0, TOption::TabSize, true},
+    {"theme", 0, TOption::Theme, true},
+    {"fragment", 0, TOption::Fragment, false},
+    {"inline-styles", 0, TOption::InlineStyles, false},
+};
+constexpr int kLargestTabSize = 100;
+
+std::optional<TPageScheme> ParseScheme(std::string_view name) {
+  if (name == "light") return TPageScheme::Light;
+  if (name == "dark") return TPageScheme::Dark;
+  if (name == "auto") return TPageScheme::Auto;
+  return std::nullopt;
+}
+
+std::optional<int> ParseTabSize(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > kLargestTabSize) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+bool IsBlank(const std::string& argument) {
+  for (const char c : argument) {
+    if (static_cast<unsigned char>(c) > 32) return false;
+  }
+  return true;
+}
+
+// Fills the command line from one option and its value; false after setting
+// the error.
+bool TakeOption(TCommandLine& line, TOption option, std::string_view shown, const std::optional<std::string>& value,
+                bool& help, bool& version) {
+  switch (option) {
+    case TOption::Help:
+      help = true;
+      return true;
+    case TOption::Version:
+      version = true;
+      return true;
+    case TOption::Encoding:
+      if (const auto choice = value ? ParseEncodingChoice(*value) : std::nullopt) {
+        line.encoding = *choice;
+        return true;
+      }
+      line.error = "unknown encoding " + Quoted(value.value_or("")) + ": use auto, utf-8 or windows-1252";
+      return false;
+    case TOption::OutputDir:
+      if (value && !value->empty()) {
+        line.outputDir = *value;
+        return true;
+      }
+      break;
+    case TOption::Title:
+      if (value) {
+        line.page.title = *value;
+        return true;
+      }
+      break;
+    case TOption::LineNumbers:
+      line.page.lineNumbers = true;
+      return true;
+    case TOption::TabSize:
+      if (!value) break;
+      if (const auto size = ParseTabSize(*value)) {
+        line.page.tabSize = *size;
+        return true;
+      }
+      line.error = "invalid tab size " + Quoted(*value) + ": use a whole number from 1 to " +
+                   std::to_string(kLargestTabSize);
+      return false;
+    case TOption::Theme:
+      if (!value) break;
+      if (const auto scheme = ParseScheme(*value)) {
+        line.page.scheme = *scheme;
+        return true;
+      }
+      line.error = "unknown theme " + Quoted(*value) + ": use light, dark or auto";
+      return false;
+    case TOption::Fragment:
+      line.page.fragment = true;
+      return true;
+    case TOption::InlineStyles:
+      line.page.inlineStyles = true;
+      return true;
+  }
+  line.error = "option " + std::string(shown) + " needs a value";
+  return false;
+}
+
+TCommandLine Failed(TCommandLine line) {
+  line.action = TCommandLine::TAction::Fail;
+  return line;
+}
+
+}  // namespace
+
+std::string_view UsageText() { return kUsage; }
+
+TCommandLine ParseCommandLine(const TArguments& arguments) {
+  TCommandLine line;
+  if (arguments.empty()) return line;
+
+  bool help = false;
+  bool version = false;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      line.files.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const TOptionName* found = nullptr;
+    std::optional<std::string> value;
+    bool joined = false;  // the value came with the option
+    if (argument[1] == '-') {
+      const size_t equals = argument.find('=');
+      const std::string_view name = std::string_view(argument).substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+      for (const TOptionName& option : kOptions) {
+        if (option.name == name) found = &option;
+      }
+      if (found && equals != std::string::npos) {
+        if (!found->takesValue) {
+          line.error = "option --" + std::string(name) + " takes no value";
+          return Failed(line);
+        }
+        value = argument.substr(equals + 1);
+        joined = true;
+      }
+    } else {
+      for (const TOptionName& option : kOptions) {
+        if (option.shortName == argument[1]) found = &option;
+      }
+      if (found && argument.size() > 2) {
+        value = argument.substr(2);
+        joined = true;
+      }
+    }
+    if (!found) {
+      line.error = "unknown option " + Quoted(argument) + " (see varnel --help; a file name that starts with \"-\" goes after --)";
+      return Failed(line);
+    }
+    if (found->takesValue && !joined && i + 1 < arguments.size()) value = arguments[++i];
+    const std::string shown = argument[1] == '-' ? "--" + std::string(found->name) : argument.substr(0, 2);
+    if (!TakeOption(line, found->option, shown, value, help, version)) return Failed(line);
+  }
+
+  if (help) {
+    line.action = TCommandLine::TAction::Help;
+    return line;
+  }
+  if (version) {
+    line.action = TCommandLine::TAction::Version;
+    return line;
+  }
+  if (line.outputDir) {
+    if (line.files.empty()) {
+      line.error = "no FILE to convert into " + Quoted(*line.outputDir);
+      return Failed(line);
+    }
+    for (const std::string& file : line.files) {
+      if (file == "-") {
+        line.error = "standard input cannot be converted with -d: name the files";
+        return Failed(line);
+      }
+    }
+    line.action = TCommandLine::TAction::Convert;
+    return line;
+  }
+  if (line.files.size() > 2) {
+    line.error = "too many arguments from " + Quoted(line.files[2]) + " on: to convert several files, use -d DIR";
+    return Failed(line);
+  }
+  // A run converts when the input or the output is more than blanks.
+  const bool blankInput = line.files.empty() || IsBlank(line.files[0]);
+  const bool blankOutput = line.files.size() < 2 || IsBlank(line.files[1]);
+  if (blankInput && blankOutput) {
+    if (!line.files.empty()) {
+      line.action = TCommandLine::TAction::Nothing;
+      return line;
+    }
+    line.error = "no INPUT to convert (see varnel --help)";
+    return Failed(line);
+  }
+  line.action = TCommandLine::TAction::Convert;
+  return line;
+}
+
+}  // namespace varnel
