@@ -190,9 +190,7 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
   // Every output name first: a clash fails the run before anything is written.
   std::vector<std::string> outputs;
   std::map<std::string, size_t> byOutput;
-  std::map<std::string, size_t> byInput;
   const auto key = [](const std::string& path) { return fs::path(AbsolutePath(path)).lexically_normal().string(); };
-  for (size_t i = 0; i < files.size(); ++i) byInput.emplace(key(files[i]), i);
   for (size_t i = 0; i < files.size(); ++i) {
     outputs.push_back(OutputNameFor(files[i], folder));
     if (outputs[i].empty()) {
@@ -203,11 +201,6 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
     if (!added) {
       err << "varnel: \"" << QuotedName(files[at->second]) << "\" and \"" << QuotedName(files[i])
           << "\" would both be written to \"" << QuotedName(outputs[i]) << "\"; nothing was written\n";
-      return 1;
-    }
-    if (const auto input = byInput.find(at->first); input != byInput.end() && input->second != i) {
-      err << "varnel: \"" << QuotedName(outputs[i]) << "\", the page of \"" << QuotedName(files[i])
-          << "\", would replace the input \"" << QuotedName(files[input->second]) << "\"; nothing was written\n";
       return 1;
     }
   }

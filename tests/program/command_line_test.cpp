@@ -1,0 +1,257 @@
+// The command line end to end: streams, options, many files at once.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_varnel.h"
+#include "test_files.h"
+
+namespace varnel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::RunResult;
+using testing::Snapshot;
+using testing::TempDir;
+using testing::WriteFile;
+
+// Runs a bash script in `dir` with no display; $VARNEL is the program. For
+// pipes and redirections, which RunVarnel does not make.
+RunResult RunScript(const TempDir& dir, const std::string& script) {
+  WriteFile(dir.File(".script"), script);
+  const std::string command = "cd '" + dir.Path().string() +
+                              "' && env -u DISPLAY -u WAYLAND_DISPLAY VARNEL='" VARNEL_PROGRAM
+                              "' bash .script > .script-out 2> .script-err";
+  const int status = std::system(command.c_str());
+  RunResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadFile(dir.File(".script-out"));
+  result.err = ReadFile(dir.File(".script-err"));
+  for (const char* name : {".script", ".script-out", ".script-err"}) fs::remove(dir.File(name));
+  return result;
+}
+
+// A text with mark-up, a tab and characters of both encodings' kinds.
+constexpr const char* kText = "<p class=\"x\">Fish &amp; chips</p>\n\tcaf\xC3\xA9 \xCE\xBB\n<!-- note -->\n";
+
+TEST(CommandLine, StandardInputAndOutput) {
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), kText);
+  ASSERT_EQ(testing::RunVarnel(dir, {"in.txt", "page.html"}).status, 0);
+  const std::string page = ReadFile(dir.File("page.html"));
+  fs::remove(dir.File("page.html"));
+  ASSERT_NE(page.find("&#x3BB;"), std::string::npos) << "read as UTF-8";
+
+  const auto before = Snapshot(dir.Path());
+  const RunResult toStdout = testing::RunVarnel(dir, {"in.txt", "-"});
+  EXPECT_EQ(toStdout.status, 0);
+  EXPECT_EQ(toStdout.err, "");
+  EXPECT_TRUE(toStdout.out == page) << "the same page, byte for byte";
+  EXPECT_EQ(Snapshot(dir.Path()), before) << "no file written, no temporary one left";
+
+  // Standard input follows the same encoding rule as a file.
+  const RunResult pipe = RunScript(dir, "cat in.txt | \"$VARNEL\" - - | cat");
+  EXPECT_EQ(pipe.status, 0);
+  EXPECT_EQ(pipe.err, "");
+  EXPECT_TRUE(pipe.out == page);
+  const RunResult latin = RunScript(dir, "\"$VARNEL\" -e windows-1252 - - < in.txt");
+  EXPECT_NE(latin.out.find("caf&Atilde;&copy;"), std::string::npos);
+
+  const RunResult empty = RunScript(dir, "\"$VARNEL\" - out.html < /dev/null");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, "varnel: nothing to convert: standard input is empty\n");
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+TEST(CommandLine, WriteErrorOnStandardOutput) {
+  TempDir dir;
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "<tr><td>row " + std::to_string(i) + "</td></tr>\n";
+  WriteFile(dir.File("big.txt"), big);
+  const RunResult full = RunScript(dir, "\"$VARNEL\" big.txt - > /dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "varnel: Cannot write to standard output. No space left on device\n");
+  // The reader is gone before the page is written.
+  const RunResult closed = RunScript(dir, "exec 3>&1; \"$VARNEL\" big.txt - | exit 0; echo \"${PIPESTATUS[0]}\"");
+  EXPECT_EQ(closed.out, "1\n");
+  EXPECT_EQ(closed.err, "varnel: Cannot write to standard output. Broken pipe\n");
+}
+
+TEST(CommandLine, MistakesAreOneLineAndChangeNothing) {
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), "text");
+  const auto before = Snapshot(dir.Path());
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"in.txt", "--bogus"},
+       "varnel: unknown option \"--bogus\" (see varnel --help; a file name that starts with \"-\" goes after --)\n"},
+      {{"-x", "out.html"}, ""},
+      {{"in.txt", "out.html", "--title"}, "varnel: option --title needs a value\n"},
+      {{"in.txt", "out.html", "--tab-size", "0"},
+       "varnel: invalid tab size \"0\": use a whole number from 1 to 100\n"},
+      {{"in.txt", "out.html", "--tab-size=4x"}, ""},
+      {{"in.txt", "out.html", "--theme", "blue"}, "varnel: unknown theme \"blue\": use light, dark or auto\n"},
+      {{"-e", "latin9", "in.txt", "out.html"},
+       "varnel: unknown encoding \"latin9\": use auto, utf-8 or windows-1252\n"},
+      {{"--encoding=", "in.txt", "out.html"}, ""},
+      {{"in.txt", "out.html", "--fragment=yes"}, "varnel: option --fragment takes no value\n"},
+      {{"in.txt", "out.html", "more.html"}, ""},
+      {{"-d", "out", "-"}, ""},
+      {{"-d", "out"}, ""},
+      {{"--theme", "dark"}, "varnel: no INPUT to convert (see varnel --help)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const RunResult result = testing::RunVarnel(dir, c.arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    if (!c.err.empty()) {
+      EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_EQ(result.err.rfind("varnel: ", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line";
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+  }
+}
+
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+  TempDir dir;
+  WriteFile(dir.File("-x"), "<b>dash</b>");
+  WriteFile(dir.File("in.txt"), "text");
+  const RunResult version = testing::RunVarnel(dir, {"in.txt", "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Varnel 2.0\n") << "an option wherever it stands";
+  EXPECT_FALSE(fs::exists(dir.File("--version")));
+
+  const RunResult named = testing::RunVarnel(dir, {"--", "-x", "--version"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_NE(ReadFile(dir.File("--version")).find(">dash</span>"), std::string::npos);
+}
+
+TEST(CommandLine, ManyFilesIntoAFolder) {
+  TempDir dir;
+  fs::create_directories(dir.File("sub"));
+  const std::vector<std::string> files = {"a.txt", "sub/b.md", "c", "archive.tar.gz", ".hidden"};
+  for (size_t i = 0; i < files.size(); ++i) WriteFile(dir.File(files[i]), "<i>file " + std::to_string(i) + "</i>");
+  const std::vector<std::string> outputs = {"a.html", "b.html", "c.html", "archive.tar.html", ".hidden.html"};
+
+  std::vector<std::string> arguments = {"-d", "out", "--line-numbers"};
+  arguments.insert(arguments.end(), files.begin(), files.end());
+  const RunResult many = testing::RunVarnel(dir, arguments);
+  EXPECT_EQ(many.status, 0) << many.err;
+  EXPECT_EQ(many.err, "");
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    ASSERT_EQ(testing::RunVarnel(dir, {"--line-numbers", files[i], "single.html"}).status, 0);
+    EXPECT_EQ(ReadFile(dir.File("out/" + outputs[i])), ReadFile(dir.File("single.html")));
+  }
+  EXPECT_EQ(Snapshot(dir.Path() / "out").size(), files.size());
+
+  // A failure is its file's line and stops no other file.
+  WriteFile(dir.File("empty.txt"), "");
+  const RunResult failing = testing::RunVarnel(dir, {"--output-dir=more", "missing.txt", "a.txt", "empty.txt", "c"});
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_EQ(failing.err, "varnel: Cannot open file \"" + dir.File("missing.txt") +
+                             "\". No such file or directory\nvarnel: nothing to convert: \"empty.txt\" is empty\n");
+  EXPECT_EQ(Snapshot(dir.Path() / "more").size(), 2u);
+
+  // Clashing outputs are found before anything is written.
+  const auto before = Snapshot(dir.Path());
+  const RunResult clash = testing::RunVarnel(dir, {"-d", "new", "a.txt", "sub/b.md", "sub/../a.txt"});
+  EXPECT_EQ(clash.status, 1);
+  EXPECT_EQ(clash.err,
+            "varnel: \"a.txt\" and \"sub/../a.txt\" would both be written to \"new/a.html\"; nothing was written\n");
+  // A page that would replace another input always clashes with that input's own page.
+  const RunResult ontoInput = testing::RunVarnel(dir, {"-d", "out", "a.txt", "out/a.html"});
+  EXPECT_EQ(ontoInput.status, 1);
+  EXPECT_EQ(ontoInput.err,
+            "varnel: \"a.txt\" and \"out/a.html\" would both be written to \"out/a.html\"; nothing was written\n");
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+TEST(CommandLine, PageOptions) {
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), kText);
+  const RunResult titled = testing::RunVarnel(dir, {"--title", "Fish & <Chips> \xCE\xBB", "in.txt", "-"});
+  EXPECT_NE(titled.out.find("<title>Fish &amp; &lt;Chips&gt; &#x3BB;</title>"), std::string::npos);
+
+  const RunResult tabs = testing::RunVarnel(dir, {"--tab-size=4", "in.txt", "-"});
+  EXPECT_NE(tabs.out.find(">    caf&eacute; &#x3BB;\r\n"), std::string::npos) << tabs.out;
+  const RunResult wide = testing::RunVarnel(dir, {"--tab-size", "8", "in.txt", "-"});
+  EXPECT_NE(wide.out.find(">        caf&eacute;"), std::string::npos);
+
+  const RunResult numbered = testing::RunVarnel(dir, {"--line-numbers", "in.txt", "-"});
+  for (const char* anchor : {"<a id=\"L1\" href=\"#L1\"", "<a id=\"L4\" href=\"#L4\""}) {
+    EXPECT_NE(numbered.out.find(anchor), std::string::npos) << anchor;
+  }
+  const RunResult dark = testing::RunVarnel(dir, {"--theme=dark", "in.txt", "-"});
+  EXPECT_NE(dark.out.find("body { color: #D4D4D4; background-color: #1E1E1E; }"), std::string::npos);
+  const RunResult automatic = testing::RunVarnel(dir, {"--theme=auto", "in.txt", "-"});
+  EXPECT_NE(automatic.out.find("@media (prefers-color-scheme: dark) {"), std::string::npos);
+}
+
+// Every option with every other: full pages are valid XHTML 1.0 Strict,
+// fragments well-formed.
+TEST(CommandLine, EveryCombinationIsValid) {
+  if (std::system("command -v xmllint > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not on PATH";
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), std::string(kText) + "\xE9t\xE9 \x80\n");  // not UTF-8: read as Windows-1252
+  WriteFile(dir.File("utf8.txt"), kText);
+  int checked = 0;
+  for (const bool fragment : {false, true}) {
+    for (const bool inlineStyles : {false, true}) {
+      for (const char* theme : {"light", "dark", "auto"}) {
+        for (const bool numbers : {false, true}) {
+          for (const bool titleAndTabs : {false, true}) {
+            std::vector<std::string> arguments = {"--theme", theme};
+            if (fragment) arguments.push_back("--fragment");
+            if (inlineStyles) arguments.push_back("--inline-styles");
+            if (numbers) arguments.push_back("--line-numbers");
+            if (titleAndTabs) arguments.insert(arguments.end(), {"--title", "A & <B> \"c\"", "--tab-size", "3"});
+            arguments.push_back(titleAndTabs ? "utf8.txt" : "in.txt");
+            arguments.push_back("page.html");
+            SCOPED_TRACE(::testing::PrintToString(arguments));
+            const RunResult result = testing::RunVarnel(dir, arguments);
+            ASSERT_EQ(result.status, 0) << result.err;
+            const std::string check = fragment ? "xmllint --noout --nonet page.html"
+                                               : "xmllint --noout --valid --nonet page.html";
+            const RunResult lint = RunScript(dir, check);
+            EXPECT_EQ(lint.status, 0) << lint.err;
+            EXPECT_EQ(lint.err, "");
+            ++checked;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 48);
+}
+
+TEST(CommandLine, HelpIsOneScreenWithEveryOption) {
+  TempDir dir;
+  const RunResult help = testing::RunVarnel(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  int lines = 0;
+  size_t start = 0;
+  for (size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
+    EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+  }
+  EXPECT_LE(lines, 25);
+  for (const char* option : {"-e, --encoding", "--tab-size", "--title", "--line-numbers", "--theme", "--fragment",
+                             "--inline-styles", "-d, --output-dir", "--help", "--version", "Input:", "Page:",
+                             "Many files:"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace varnel
