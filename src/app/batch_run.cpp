@@ -1,7 +1,9 @@
 #include "app/batch_run.h"
 
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -113,6 +115,14 @@ std::string EmptyInputMessage(const std::string& input) {
   return "varnel: nothing to convert: \"" + QuotedName(input) + "\" is empty\n";
 }
 
+// The cores this process may run on.
+unsigned UsableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Runs a conversion step and turns its failure into the one line users see.
 template <class Step>
 bool Reported(std::ostream& err, const std::string& input, Step step) {
@@ -213,7 +223,7 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
 
   // Each worker has its own scanner and writer, made here: the clipboard format
   // registry a writer's construction uses is not for threads.
-  if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
+  if (workers == 0) workers = UsableCores();
   workers = static_cast<unsigned>(std::min<size_t>(workers, files.size()));
   struct TWorker {
     THTMLScanner scanner;

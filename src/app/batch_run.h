@@ -39,7 +39,7 @@ int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& e
 int PrintOut(std::string_view text, std::ostream& err);
 
 // Converts every file into `folder`/<its name with the extension .html>, with
-// up to `workers` files at a time (0: one per core), and no clipboard. Two files
+// up to `workers` files at a time (0: one per core it may use), and no clipboard. Two files
 // that would give one output name fail the run before anything is written (a
 // page can replace only its own input, which it has read by then). Each failure gives one line on
 // `err`, in the order of the files, and does not stop the others; returns 1 when
