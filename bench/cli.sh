@@ -48,12 +48,16 @@ timed -N --export-json "$work/variants.json" \
   -n fragment "$varnel --fragment $largest $work/out/fragment.html" \
   -n inline-styles "$varnel --inline-styles $largest $work/out/inline.html" \
   -n both "$varnel --fragment --inline-styles $largest $work/out/both.html"
-python3 - "$work/variants.json" <<'PY'
-import json, sys
+python3 - "$work/variants.json" "$work/out" <<'PY'
+import json, os, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-base = results["default"]["median"]
+pages = {"default": "default.html", "fragment": "fragment.html", "inline-styles": "inline.html", "both": "both.html"}
+base = results["default"]
+cpu = lambda r: r["user"] + r["system"]
 for name, r in results.items():
-    print(f"{name:14s} median {r['median'] * 1000:8.1f} ms  {100 * (r['median'] / base - 1):+6.1f} % against the default page")
+    size = os.path.getsize(os.path.join(sys.argv[2], pages[name]))
+    print(f"{name:14s} median {r['median'] * 1000:7.1f} ms ({100 * (r['median'] / base['median'] - 1):+6.1f} %), "
+          f"CPU (user + system, mean) {cpu(r) * 1000:6.1f} ms ({100 * (cpu(r) / cpu(base) - 1):+6.1f} %), page {size} bytes")
 PY
 
 echo "== 1,000 small files and the corpus"

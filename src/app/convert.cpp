@@ -37,4 +37,22 @@ void ShowPage(const TConvertParts& parts) {
   if (lines.LineCount() == 0 || (lines.LineCount() == 1 && lines.LineAt(0).empty())) showPreview(false);
 }
 
+TClipFormat TextHtmlFormat() { return RegisterClipboardFormat("text/html"); }
+
+void CopyFormatted(const TLineStore& source, TCustomScanner& scanner, TClipboard& clipboard) {
+  if (source.LineCount() == 0 || (source.LineCount() == 1 && source.LineAt(0).empty())) return;
+  TExporterHTML writer;
+  writer.SetAsPlainText(true);
+  writer.SetHighlighter(&scanner);
+  writer.SetCreateHTMLFragment(true);
+  writer.SetInlineStyles(true);
+  writer.ExportAllLines(&source);
+  const TClipBytes html = writer.SharedOutput();
+  const TClipBytes text = MakeClipBytes(source.WholeText());
+  TClipboardOpener open(clipboard);
+  clipboard.Clear();
+  clipboard.SetData(CF_TEXT, text);
+  clipboard.SetData(TextHtmlFormat(), html);
+}
+
 }  // namespace varnel

@@ -45,4 +45,14 @@ void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSourc
                 const std::string& title = kConvertTitle);
 void ShowPage(const TConvertParts& parts);
 
+// The clipboard format of HTML for other programs: it travels as "text/html".
+TClipFormat TextHtmlFormat();
+
+// Copy formatted: the source's text as a fragment with inline styles on the
+// light page colours (text/html), together with the text itself (plain
+// text), for pasting into mail and documents. Uses a writer of its own, so the
+// window's page and output editor stay as they are. An empty source copies
+// nothing.
+void CopyFormatted(const TLineStore& source, TCustomScanner& scanner, TClipboard& clipboard);
+
 }  // namespace varnel

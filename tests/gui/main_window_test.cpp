@@ -311,6 +311,7 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::newRow("convert") << QStringLiteral("BitBtn3") << QStringLiteral("Out of memory.");
     QTest::newRow("copy") << QStringLiteral("BitBtn8") << QStringLiteral("Cannot open clipboard.");
+    QTest::newRow("copy formatted") << QStringLiteral("Copyformatted1") << QStringLiteral("Cannot open clipboard.");
   }
   void clipboardFailures() {
     QFETCH(QString, trigger);
@@ -324,7 +325,7 @@ class MainWindowTest : public QObject {
     QVERIFY(h.Run(trigger));
     QCOMPARE(h.errors, QStringList{message});
     QVERIFY(h.Source().WholeText() == "<b>kept</b>");
-    if (trigger == QLatin1String("BitBtn8")) QVERIFY(h.Output().WholeText() == output);
+    if (trigger != QLatin1String("BitBtn3")) QVERIFY(h.Output().WholeText() == output);
     QVERIFY(h.form->isVisible());
   }
 

@@ -1,7 +1,9 @@
 #include "app/gui/code_editor.h"
 
 #include <QFontDatabase>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
@@ -462,6 +464,21 @@ void TCodeEditor::cut() {
 
 void TCodeEditor::paste() {
   Guarded([this] { PasteClipboard(Clipboard()); });
+}
+
+QMenu* TCodeEditor::CreateContextMenu() {
+  QMenu* menu = createStandardContextMenu();
+  if (!menu) menu = new QMenu(this);
+  if (!contextActions_.empty()) {
+    menu->addSeparator();
+    for (QAction* action : contextActions_) menu->addAction(action);
+  }
+  return menu;
+}
+
+void TCodeEditor::contextMenuEvent(QContextMenuEvent* event) {
+  const std::unique_ptr<QMenu> menu(CreateContextMenu());
+  menu->exec(event->globalPos());
 }
 
 void TCodeEditor::keyPressEvent(QKeyEvent* event) {

@@ -17,8 +17,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/editor_model.h"
+
+class QAction;
+class QContextMenuEvent;
+class QMenu;
 
 namespace varnel {
 
@@ -92,6 +97,11 @@ class TCodeEditor final : public QsciScintilla {
   void cut() override;
   void paste() override;
 
+  // Commands of the window that the context menu offers after the editor's own.
+  void AddContextAction(QAction* action) { contextActions_.push_back(action); }
+  // The context menu as a right click shows it; the caller owns it.
+  QMenu* CreateContextMenu();
+
  Q_SIGNALS:
   // The text's encoding may have changed: a load, a paste, a character that
   // Windows-1252 cannot hold, or SetEncoding.
@@ -99,6 +109,7 @@ class TCodeEditor final : public QsciScintilla {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   // Hands the widget's state to the model for one operation and shows the
@@ -119,6 +130,8 @@ class TCodeEditor final : public QsciScintilla {
     TCaretPos begin_;
     TCaretPos end_;
   };
+
+  std::vector<QAction*> contextActions_;  // not owned
 
   void SetUpView();
   void SyncModelFromView();

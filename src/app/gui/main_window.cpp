@@ -392,6 +392,7 @@ void TForm1::CreateMenu() {
   QMenu* output = menu("Edit2", "Output");
   item(output, "Saveconvertedcode1", "Save converted (html) file", &TForm1::BitBtn9Click);
   item(output, "Copyconvertedcodetoclipboard1", "Copy converted code to clipboard", &TForm1::BitBtn8Click);
+  item(output, "Copyformatted1", "Copy formatted (for mail and documents)", &TForm1::CopyFormattedClick);
 
   QMenu* help = menu("Help1", "Help");
   // The design binds nothing here; opening the user guide is what the item promises.
@@ -442,6 +443,8 @@ void TForm1::FormCreate() {
   ShowSourceEncoding();
   // A file dropped on the source editor loads as Load from File loads it.
   codeEditor1_->viewport()->installEventFilter(this);
+  // The output editor's context menu offers the formatted copy too.
+  codeEditor3_->AddContextAction(menuBar()->findChild<QAction*>(QStringLiteral("Copyformatted1")));
 
   exporter_ = std::make_unique<TExporterHTML>();
   exportScanner_ = std::make_unique<THTMLScanner>();
@@ -611,6 +614,10 @@ void TForm1::BitBtn4Click() {
 
 void TForm1::BitBtn8Click() {
   RunCommand([this] { codeEditor3_->CopySelection(clipboard_); });
+}
+
+void TForm1::CopyFormattedClick() {
+  RunCommand([this] { CopyFormatted(codeEditor1_->Lines(), *scanner_, clipboard_); });
 }
 
 void TForm1::BitBtn9Click() {

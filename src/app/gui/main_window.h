@@ -93,6 +93,9 @@ class TForm1 final : public QMainWindow {
   void BitBtn12Click();  // Get More Converters
   void BitBtn13Click();  // Close
   void CancelConvert();
+  // Copy formatted (for mail and documents): the source's text, highlighted,
+  // as HTML with inline styles, and as plain text.
+  void CopyFormattedClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

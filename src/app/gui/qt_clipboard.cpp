@@ -22,6 +22,8 @@ QString MimeTypeOfFormat(TClipFormat format) {
   if (format == CF_TEXT) return {};
   if (format == EditorBlockFormat()) return QStringLiteral("application/x-varnel-editor-block");
   QString name = QString::fromStdString(ClipboardFormatName(format)).toLower();
+  // A name that is a MIME type ("text/html") is one every program knows.
+  if (name.contains(QLatin1Char('/'))) return name;
   name.replace(QLatin1Char(' '), QLatin1Char('-'));
   return QStringLiteral("application/x-varnel-format-") + name;
 }

@@ -2,6 +2,7 @@
 // The desktop clipboard through Qt. Plain text goes out as characters, so every
 // program pastes it; registered formats travel under MIME types of our own:
 //   "Code Editor Block Type"  application/x-varnel-editor-block
+//   a MIME type ("text/html") itself
 //   any other name            application/x-varnel-format-<name, lower case, blanks as hyphens>
 // Between Open and Close the formats set are collected and handed to the
 // desktop in one piece when the clipboard is closed.
