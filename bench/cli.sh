@@ -11,7 +11,7 @@
 #    one core against all of them (taskset).
 #
 # Settings (environment): VARNEL_CORPUS_DIR (default ../shared/corpus),
-# VARNEL_BENCH_RUNS (default 10).
+# VARNEL_BENCH_RUNS (default 10; a third of them, at least 3, for the many-files runs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -39,11 +39,13 @@ largest=$(ls -S "${corpus_files[@]}" | head -n 1)
 
 # The varnel runs see no display, so that the desktop clipboard is not tried.
 timed() {
-  env -u DISPLAY -u WAYLAND_DISPLAY hyperfine --style basic --warmup 2 --runs "$runs" "$@"
+  local count=$1
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY hyperfine --style basic --warmup 2 --runs "$count" "$@"
 }
 
 echo "== Page variants on $(basename "$largest") ($(stat -c %s "$largest") bytes)"
-timed -N --export-json "$work/variants.json" \
+timed "$runs" -N --export-json "$work/variants.json" \
   -n default "$varnel $largest $work/out/default.html" \
   -n fragment "$varnel --fragment $largest $work/out/fragment.html" \
   -n inline-styles "$varnel --inline-styles $largest $work/out/inline.html" \
@@ -73,7 +75,8 @@ while IFS= read -r f; do
   "$varnel" "\$f" "$work/loop/\${n%.*}.html" || exit 1
 done < "$work/list"
 LOOP
-timed --export-json "$work/many.json" \
+# The loop takes long: fewer runs here.
+timed $((runs > 9 ? runs / 3 : 3)) --export-json "$work/many.json" \
   -n "one -d call, every core" "$varnel -d $work/out/many ${files[*]}" \
   -n "one -d call, one core" "taskset -c 0 $varnel -d $work/out/many ${files[*]}" \
   -n "shell loop of single calls" "bash $work/loop.sh"

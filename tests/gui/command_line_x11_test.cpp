@@ -1,0 +1,56 @@
+// The program on a desktop: a page written to standard output leaves the
+// desktop clipboard alone; a page written to a file takes it, as it always has.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace varnel {
+
+class CommandLineX11Test : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void standardOutputLeavesTheClipboardAlone() {
+    QTemporaryDir dir;
+    QFile input(dir.filePath(QStringLiteral("in.txt")));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write("<b>page</b>\n");
+    input.close();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("mine"));
+    QVERIFY(clipboard->ownsClipboard());
+
+    // The event loop keeps running, so that a request for our text is answered.
+    const auto run = [&](const QStringList& arguments, QByteArray* out) {
+      QProcess varnel;
+      varnel.setWorkingDirectory(dir.path());
+      varnel.start(QStringLiteral(VARNEL_PROGRAM), arguments);
+      if (!varnel.waitForStarted(5000)) return -1;
+      if (!QTest::qWaitFor([&] { return varnel.state() == QProcess::NotRunning; }, 60000)) {
+        varnel.kill();
+        varnel.waitForFinished(1000);
+        return -1;
+      }
+      if (out) *out = varnel.readAllStandardOutput();
+      return varnel.exitCode();
+    };
+    QByteArray page;
+    QCOMPARE(run({QStringLiteral("in.txt"), QStringLiteral("-")}, &page), 0);
+    QVERIFY(page.contains("<span class=\"html1-reservedword\">b</span>"));
+    QTest::qWait(200);
+    QVERIFY(clipboard->ownsClipboard());
+    QCOMPARE(clipboard->text(), QStringLiteral("mine"));
+
+    // The check can fail: a page written to a file goes to the clipboard too.
+    QCOMPARE(run({QStringLiteral("in.txt"), QStringLiteral("out.html")}, nullptr), 0);
+    QVERIFY(QTest::qWaitFor([&] { return !clipboard->ownsClipboard(); }, 5000));
+  }
+};
+
+}  // namespace varnel
+
+QTEST_MAIN(varnel::CommandLineX11Test)
+#include "command_line_x11_test.moc"
