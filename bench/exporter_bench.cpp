@@ -28,8 +28,10 @@ void MakeSafe(benchmark::State& state, const char* file) {
 
 // With `keepPages` every page stays referenced, as the clipboard and the output
 // editor keep it, so each export writes into fresh memory as one run of the
-// program does; without, the writer reuses its buffer.
-void ExportAllLines(benchmark::State& state, const char* file, bool keepPages) {
+// program does; without, the writer reuses its buffer. `fragment` and
+// `inlineStyles` give the page variants of --fragment and --inline-styles.
+void ExportAllLines(benchmark::State& state, const char* file, bool keepPages, bool fragment = false,
+                    bool inlineStyles = false) {
   varnel::TLineStore lines;
   try {
     lines.LoadFile(CorpusPath(file));
@@ -43,6 +45,8 @@ void ExportAllLines(benchmark::State& state, const char* file, bool keepPages) {
   writer.SetTitle("Source file exported to clipboard (as text)");
   writer.SetAsPlainText(true);
   writer.SetTypedHighlighter(scanner);
+  writer.SetCreateHTMLFragment(fragment);
+  writer.SetInlineStyles(inlineStyles);
   std::int64_t textBytes = 0;
   for (int i = 0; i < lines.LineCount(); ++i) textBytes += static_cast<std::int64_t>(lines.LineAt(i).size());
   varnel::TClipBytes kept;
@@ -59,6 +63,14 @@ BENCHMARK_CAPTURE(MakeSafe, prose_3MB, varnel::bench::kProse)->Unit(benchmark::k
 BENCHMARK_CAPTURE(ExportAllLines, html_source_4MB_fresh_page, varnel::bench::kHtmlSource, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ExportAllLines, html_source_4MB_reused_buffer, varnel::bench::kHtmlSource, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExportAllLines, html_source_4MB_reused_buffer_fragment, varnel::bench::kHtmlSource, false, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExportAllLines, html_source_4MB_reused_buffer_inline_styles, varnel::bench::kHtmlSource, false, false,
+                  true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExportAllLines, html_source_4MB_reused_buffer_fragment_inline_styles, varnel::bench::kHtmlSource,
+                  false, true, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ExportAllLines, prose_3MB_fresh_page, varnel::bench::kProse, true)
     ->Unit(benchmark::kMillisecond);

@@ -12,25 +12,9 @@
 #include "app/gui/qt_clipboard.h"
 #include "app/startup.h"
 #include "platform/code_page.h"
+#include "xclip_reader.h"
 
 namespace varnel {
-namespace {
-
-// The clipboard's text as another program reads it, in UTF-8. The event loop
-// keeps running meanwhile: Varnel has to answer xclip's request.
-QByteArray ReadWithXclip() {
-  QProcess xclip;
-  xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-  if (!xclip.waitForStarted(5000)) return "(xclip did not start)";
-  if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000)) {
-    xclip.kill();
-    xclip.waitForFinished(1000);
-    return "(xclip did not finish)";
-  }
-  return xclip.readAllStandardOutput();
-}
-
-}  // namespace
 
 class ClipboardX11Test : public QObject {
   Q_OBJECT

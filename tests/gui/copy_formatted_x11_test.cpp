@@ -19,24 +19,10 @@
 #include "app/gui/qt_clipboard.h"
 #include "app/startup.h"
 #include "export/html_exporter.h"
+#include "xclip_reader.h"
 
 namespace varnel {
 namespace {
-
-// A target of the clipboard as another program reads it. The event loop keeps
-// running meanwhile: Varnel has to answer xclip's request.
-QByteArray ReadWithXclip(const QString& target) {
-  QProcess xclip;
-  xclip.start(QStringLiteral("xclip"),
-              {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), target});
-  if (!xclip.waitForStarted(5000)) return "(xclip did not start)";
-  if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000)) {
-    xclip.kill();
-    xclip.waitForFinished(1000);
-    return "(xclip did not finish)";
-  }
-  return xclip.readAllStandardOutput();
-}
 
 // Runs a script in the page and waits for its answer.
 QString RunScript(QWebEnginePage& page, const QString& script) {
