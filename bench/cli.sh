@@ -15,17 +15,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
-varnel_install_packages cmake ninja-build g++ libbenchmark-dev hyperfine util-linux
+varnel_install_packages cmake ninja-build g++ libbenchmark-dev hyperfine util-linux valgrind
 
 corpus=${VARNEL_CORPUS_DIR:-$root/../shared/corpus}
 runs=${VARNEL_BENCH_RUNS:-10}
-build="$root/build-bench"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_BENCH=ON \
-    -DVARNEL_BUILD_TESTS=OFF -DVARNEL_GUI=OFF >/dev/null
-fi
-cmake --build "$build" >/dev/null
-varnel="$build/src/app/varnel"
+. "$root/bench/release_build.sh"
 work="$build/bench-cli"
 rm -rf "$work"
 mkdir -p "$work/small" "$work/out" "$work/loop"
@@ -61,6 +55,15 @@ for name, r in results.items():
     print(f"{name:14s} median {r['median'] * 1000:7.1f} ms ({100 * (r['median'] / base['median'] - 1):+6.1f} %), "
           f"CPU (user + system, mean) {cpu(r) * 1000:6.1f} ms ({100 * (cpu(r) / cpu(base) - 1):+6.1f} %), page {size} bytes")
 PY
+
+# Instruction counts, which a busy machine does not disturb.
+echo "instructions (callgrind):"
+for variant in "default:" "fragment:--fragment" "inline-styles:--inline-styles" "both:--fragment --inline-styles"; do
+  # shellcheck disable=SC2086
+  count=$(env -u DISPLAY -u WAYLAND_DISPLAY valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+    "$varnel" ${variant#*:} "$largest" "$work/out/counted.html" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+  printf '  %-14s %14s\n' "${variant%%:*}" "$count"
+done
 
 echo "== 1,000 small files and the corpus"
 for i in $(seq -w 1 1000); do
