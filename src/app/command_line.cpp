@@ -20,7 +20,7 @@ constexpr std::string_view kUsage =
     "Page:\n"
     "      --title=TEXT      the page's title\n"
     "      --line-numbers    numbered lines, each a link target (#L12); the numbers\n"
-    "                        are not copied with the code\n"
+    "                        are not copied with the code (but with inline styles)\n"
     "      --theme=NAME      light (the default), dark, or auto to follow the reader\n"
     "      --fragment        only the <pre><code> block, for pasting into a page\n"
     "      --inline-styles   the look in style attributes, no style sheet (for mail;\n"

@@ -8,6 +8,25 @@
 #include <QTest>
 
 namespace varnel {
+namespace {
+
+// Runs the program in `dir` with the event loop running, so that a request for
+// our clipboard is answered. The exit status, or -1 when it did not end.
+int RunVarnel(const QString& dir, const QStringList& arguments, QByteArray* out = nullptr) {
+  QProcess varnel;
+  varnel.setWorkingDirectory(dir);
+  varnel.start(QStringLiteral(VARNEL_PROGRAM), arguments);
+  if (!varnel.waitForStarted(5000)) return -1;
+  if (!QTest::qWaitFor([&] { return varnel.state() == QProcess::NotRunning; }, 60000)) {
+    varnel.kill();
+    varnel.waitForFinished(1000);
+    return -1;
+  }
+  if (out) *out = varnel.readAllStandardOutput();
+  return varnel.exitCode();
+}
+
+}  // namespace
 
 class CommandLineX11Test : public QObject {
   Q_OBJECT
@@ -23,29 +42,15 @@ class CommandLineX11Test : public QObject {
     clipboard->setText(QStringLiteral("mine"));
     QVERIFY(clipboard->ownsClipboard());
 
-    // The event loop keeps running, so that a request for our text is answered.
-    const auto run = [&](const QStringList& arguments, QByteArray* out) {
-      QProcess varnel;
-      varnel.setWorkingDirectory(dir.path());
-      varnel.start(QStringLiteral(VARNEL_PROGRAM), arguments);
-      if (!varnel.waitForStarted(5000)) return -1;
-      if (!QTest::qWaitFor([&] { return varnel.state() == QProcess::NotRunning; }, 60000)) {
-        varnel.kill();
-        varnel.waitForFinished(1000);
-        return -1;
-      }
-      if (out) *out = varnel.readAllStandardOutput();
-      return varnel.exitCode();
-    };
     QByteArray page;
-    QCOMPARE(run({QStringLiteral("in.txt"), QStringLiteral("-")}, &page), 0);
+    QCOMPARE(RunVarnel(dir.path(), {QStringLiteral("in.txt"), QStringLiteral("-")}, &page), 0);
     QVERIFY(page.contains("<span class=\"html1-reservedword\">b</span>"));
     QTest::qWait(200);
     QVERIFY(clipboard->ownsClipboard());
     QCOMPARE(clipboard->text(), QStringLiteral("mine"));
 
     // The check can fail: a page written to a file goes to the clipboard too.
-    QCOMPARE(run({QStringLiteral("in.txt"), QStringLiteral("out.html")}, nullptr), 0);
+    QCOMPARE(RunVarnel(dir.path(), {QStringLiteral("in.txt"), QStringLiteral("out.html")}), 0);
     QVERIFY(QTest::qWaitFor([&] { return !clipboard->ownsClipboard(); }, 5000));
   }
 };

@@ -1,7 +1,9 @@
-// Copy formatted on a real X server: what another program finds on the
-// clipboard, and how a web view shows the HTML it finds there.
+// Pages in a web view on a real X server: Copy formatted (what another program
+// finds on the clipboard, and how the HTML it finds there looks), and line
+// numbers that a reader's copy leaves out.
 
 #include <QAction>
+#include <QClipboard>
 #include <QApplication>
 #include <QMenu>
 #include <QProcess>
@@ -19,6 +21,8 @@
 #include "app/gui/qt_clipboard.h"
 #include "app/startup.h"
 #include "export/html_exporter.h"
+#include "platform/in_process_clipboard.h"
+#include "scan/html_scanner.h"
 #include "xclip_reader.h"
 
 namespace varnel {
@@ -38,7 +42,7 @@ QString RunScript(QWebEnginePage& page, const QString& script) {
 
 }  // namespace
 
-class CopyFormattedX11Test : public QObject {
+class BrowserX11Test : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
@@ -104,6 +108,44 @@ class CopyFormattedX11Test : public QObject {
              QStringLiteral("rgb(255, 255, 255)"));
   }
 
+  // Selecting the code gives the code without its numbers;
+  // every line has its anchor, and the numbers take room on the page.
+  void lineNumbersAreNotSelected_data() {
+    QTest::addColumn<TPageScheme>("scheme");
+    QTest::newRow("light") << TPageScheme::Light;
+    QTest::newRow("auto") << TPageScheme::Auto;
+  }
+  void lineNumbersAreNotSelected() {
+    QFETCH(TPageScheme, scheme);
+    THTMLScanner scanner;
+    TEditorModel source;
+    source.InsertAtCaret("<b>one</b>\n\ttwo\n\nfour");
+    TExporterHTML writer;
+    writer.SetAsPlainText(true);
+    writer.SetHighlighter(&scanner);
+    writer.SetLineNumbers(true);
+    writer.SetScheme(scheme);
+    writer.ExportAllLines(&source.Lines());
+
+    QWebEngineView view;
+    view.resize(800, 600);
+    view.show();
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    view.setContent(QByteArray(writer.Output().data(), static_cast<qsizetype>(writer.Output().size())),
+                    QStringLiteral("text/html"));
+    QVERIFY(loaded.wait(30000));
+    QCOMPARE(RunScript(*view.page(), QStringLiteral("[1, 2, 3, 4].every(n => document.getElementById('L' + n)) && "
+                                                   "!document.getElementById('L5')")),
+             QStringLiteral("true"));
+    QVERIFY(RunScript(*view.page(), QStringLiteral("String(document.getElementById('L4').getBoundingClientRect().width)"))
+                .toDouble() > 5);
+    // Generated content is no part of a selection, nor of what a copy takes from it.
+    const QString selected = RunScript(*view.page(), QStringLiteral(
+        "getSelection().selectAllChildren(document.querySelector('code')); getSelection().toString()"));
+    QCOMPARE(selected.trimmed().replace(QLatin1String("\r\n"), QLatin1String("\n")),
+             QStringLiteral("<b>one</b>\n\ttwo\n\nfour"));
+  }
+
   void emptySourceCopiesNothing() {
     TQtClipboard clipboard;
     TForm1 form(clipboard);
@@ -122,11 +164,13 @@ class CopyFormattedX11Test : public QObject {
 
 }  // namespace varnel
 
+Q_DECLARE_METATYPE(varnel::TPageScheme)
+
 int main(int argc, char** argv) {
   varnel::PrepareWebEngine();
   QApplication application(argc, argv);
-  varnel::CopyFormattedX11Test test;
+  varnel::BrowserX11Test test;
   return QTest::qExec(&test, argc, argv);
 }
 
-#include "copy_formatted_x11_test.moc"
+#include "browser_x11_test.moc"
