@@ -171,7 +171,8 @@ TCommandLine ParseCommandLine(const TArguments& arguments) {
     bool joined = false;  // the value came with the option
     if (argument[1] == '-') {
       const size_t equals = argument.find('=');
-      const std::string_view name = std::string_view(argument).substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+      const std::string_view name =
+          std::string_view(argument).substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
       for (const TOptionName& option : kOptions) {
         if (option.name == name) found = &option;
       }
@@ -193,7 +194,8 @@ TCommandLine ParseCommandLine(const TArguments& arguments) {
       }
     }
     if (!found) {
-      line.error = "unknown option " + Quoted(argument) + " (see varnel --help; a file name that starts with \"-\" goes after --)";
+      line.error = "unknown option " + Quoted(argument) +
+                   " (see varnel --help; a file name that starts with \"-\" goes after --)";
       return Failed(line);
     }
     if (found->takesValue && !joined && i + 1 < arguments.size()) value = arguments[++i];

@@ -496,7 +496,9 @@ struct TLook {
   bool bold = false;
   bool operator==(const TLook&) const = default;
 };
-void PrintTo(const TLook& look, std::ostream* out) { *out << (look.colour.empty() ? "inherited" : look.colour) << (look.bold ? " bold" : ""); }
+void PrintTo(const TLook& look, std::ostream* out) {
+  *out << (look.colour.empty() ? "inherited" : look.colour) << (look.bold ? " bold" : "");
+}
 
 // The first place where two shown texts part, for a readable failure.
 std::string FirstDifference(const std::vector<std::pair<std::string, TLook>>& a,
@@ -601,7 +603,8 @@ TEST(ExporterHtml, DarkSchemeContrast) {
   const std::string dark = TVariant{false, false, TPageScheme::Dark, true}.Export(lines);
   const std::string sheet = dark.substr(0, dark.find("</style>"));
   std::smatch body;
-  ASSERT_TRUE(std::regex_search(sheet, body, std::regex("body \\{ color: (#[0-9A-F]{6}); background-color: (#[0-9A-F]{6}); \\}")));
+  const std::regex bodyRule("body \\{ color: (#[0-9A-F]{6}); background-color: (#[0-9A-F]{6}); \\}");
+  ASSERT_TRUE(std::regex_search(sheet, body, bodyRule));
   const std::string background = body[2];
   EXPECT_EQ(background, TExporterHTML::HexColor(TExporterHTML::DarkPageBackground()));
   int colours = 0;
@@ -643,7 +646,8 @@ TEST(ExporterHtml, LineNumbers) {
   const std::string numbered = TVariant{false, false, TPageScheme::Light, true}.Export(lines);
   std::string stripped = numbered;
   for (int n = 1; n <= 12; ++n) {
-    const std::string anchor = "<a id=\"L" + std::to_string(n) + "\" href=\"#L" + std::to_string(n) + "\" class=\"line-number\"></a>";
+    const std::string number = std::to_string(n);
+    const std::string anchor = "<a id=\"L" + number + "\" href=\"#L" + number + "\" class=\"line-number\"></a>";
     const size_t at = stripped.find(anchor);
     ASSERT_NE(at, std::string::npos) << anchor;
     stripped.erase(at, anchor.size());

@@ -137,8 +137,8 @@ class BrowserX11Test : public QObject {
     QCOMPARE(RunScript(*view.page(), QStringLiteral("[1, 2, 3, 4].every(n => document.getElementById('L' + n)) && "
                                                    "!document.getElementById('L5')")),
              QStringLiteral("true"));
-    QVERIFY(RunScript(*view.page(), QStringLiteral("String(document.getElementById('L4').getBoundingClientRect().width)"))
-                .toDouble() > 5);
+    const QString width = QStringLiteral("String(document.getElementById('L4').getBoundingClientRect().width)");
+    QVERIFY(RunScript(*view.page(), width).toDouble() > 5);
     // Generated content is no part of a selection, nor of what a copy takes from it.
     const QString selected = RunScript(*view.page(), QStringLiteral(
         "getSelection().selectAllChildren(document.querySelector('code')); getSelection().toString()"));
