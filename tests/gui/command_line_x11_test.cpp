@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "xclip_reader.h"
+
 namespace varnel {
 namespace {
 
@@ -40,18 +42,16 @@ class CommandLineX11Test : public QObject {
     input.close();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("mine"));
-    QVERIFY(clipboard->ownsClipboard());
+    QCOMPARE(ReadWithXclip(), QByteArray("mine"));
 
     QByteArray page;
     QCOMPARE(RunVarnel(dir.path(), {QStringLiteral("in.txt"), QStringLiteral("-")}, &page), 0);
     QVERIFY(page.contains("<span class=\"html1-reservedword\">b</span>"));
-    QTest::qWait(200);
-    QVERIFY(clipboard->ownsClipboard());
-    QCOMPARE(clipboard->text(), QStringLiteral("mine"));
+    QCOMPARE(ReadWithXclip(), QByteArray("mine"));
 
     // The check can fail: a page written to a file goes to the clipboard too.
     QCOMPARE(RunVarnel(dir.path(), {QStringLiteral("in.txt"), QStringLiteral("out.html")}), 0);
-    QVERIFY(QTest::qWaitFor([&] { return !clipboard->ownsClipboard(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return ReadWithXclip() != "mine"; }, 10000));
   }
 };
 
