@@ -46,6 +46,7 @@ void ExportAllLines(benchmark::State& state, const char* file, bool keepPages, b
   writer.SetAsPlainText(true);
   writer.SetTypedHighlighter(scanner);
   writer.SetCreateHTMLFragment(fragment);
+  writer.SetAsciiOnly(fragment);
   writer.SetInlineStyles(inlineStyles);
   std::int64_t textBytes = 0;
   for (int i = 0; i < lines.LineCount(); ++i) textBytes += static_cast<std::int64_t>(lines.LineAt(i).size());

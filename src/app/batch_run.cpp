@@ -86,6 +86,7 @@ std::string TitleText(const TExporterHTML& exporter, std::string title) {
 
 void ApplyPageOptions(TExporterHTML& exporter, const TPageOptions& page) {
   exporter.SetCreateHTMLFragment(page.fragment);
+  exporter.SetAsciiOnly(page.fragment);
   exporter.SetInlineStyles(page.inlineStyles);
   exporter.SetScheme(page.scheme);
   exporter.SetLineNumbers(page.lineNumbers);

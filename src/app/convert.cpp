@@ -45,6 +45,7 @@ void CopyFormatted(const TLineStore& source, TCustomScanner& scanner, TClipboard
   writer.SetAsPlainText(true);
   writer.SetHighlighter(&scanner);
   writer.SetCreateHTMLFragment(true);
+  writer.SetAsciiOnly(true);
   writer.SetInlineStyles(true);
   writer.ExportAllLines(&source);
   const TClipBytes html = writer.SharedOutput();

@@ -103,7 +103,8 @@ struct TEntityTable {
     text[byte] = value ? std::string_view(value) : std::string_view();
     hasEntity[byte] = value != nullptr;
     packed[byte] = {};
-    std::memcpy(packed[byte].data(), text[byte].data(), std::min(text[byte].size(), kPacked));
+    // An entry removed has no text to copy (and memcpy takes no null pointer).
+    if (value) std::memcpy(packed[byte].data(), text[byte].data(), std::min(text[byte].size(), kPacked));
     longest = 1;
     for (const std::string_view other : text) longest = std::max(longest, other.size());
   }

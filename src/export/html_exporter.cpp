@@ -314,7 +314,7 @@ void TExporterHTML::ExportStarting() {
   });
   firstLine_ = 0;
   lastLine_ = 1;
-  UseNumericReferences(AsPlainText() && CreateHTMLFragment());
+  UseNumericReferences(asciiOnly_);
 }
 
 void TExporterHTML::UseNumericReferences(bool numeric) {

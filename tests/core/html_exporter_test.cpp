@@ -424,6 +424,7 @@ struct TVariant {
   std::string Export(const std::vector<std::string>& lines) const {
     TPlainWriter w;
     w.writer.SetCreateHTMLFragment(fragment);
+    w.writer.SetAsciiOnly(fragment);
     w.writer.SetInlineStyles(inlineStyles);
     w.writer.SetScheme(scheme);
     w.writer.SetLineNumbers(lineNumbers);
@@ -488,6 +489,15 @@ TEST(ExporterHtml, EveryVariantIsValid) {
   // A raw byte above 0x7F would make a fragment ill-formed: the check can fail.
   std::string report;
   EXPECT_FALSE(WellFormed(dir.path, "<pre>caf\xE9</pre>", &report));
+  // The fragment setting alone keeps the page's entities; numeric references
+  // come with AsciiOnly, and go again without it.
+  TPlainWriter w;
+  w.writer.SetCreateHTMLFragment(true);
+  EXPECT_NE(Export(w.writer, {"caf\xE9"}).find("caf&eacute;"), std::string::npos);
+  w.writer.SetAsciiOnly(true);
+  EXPECT_NE(Export(w.writer, {"caf\xE9 \x80"}).find("caf&#xE9; &#x20AC;"), std::string::npos);
+  w.writer.SetAsciiOnly(false);
+  EXPECT_NE(Export(w.writer, {"caf\xE9 \x80"}).find("caf&eacute; &euro;"), std::string::npos);
 }
 
 // A span's look: the colour it declares (or none, to inherit) and its weight.
