@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/convert.h"
+#include "export/fixed_runs.h"
 #include "platform/errors.h"
 #include "scan/html_scanner.h"
 #include "text/file_io.h"
@@ -234,7 +235,7 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
   for (unsigned w = 0; w < workers; ++w) {
     auto worker = std::make_unique<TWorker>();
     worker->exporter.SetAsPlainText(true);
-    worker->exporter.SetHighlighter(&worker->scanner);
+    worker->exporter.SetTypedHighlighter(worker->scanner);
     worker->exporter.SetTitle(kConvertTitle);
     if (options.title) worker->exporter.SetTitle(TitleText(worker->exporter, *options.title));
     ApplyPageOptions(worker->exporter, options);

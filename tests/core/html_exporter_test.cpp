@@ -465,20 +465,20 @@ bool WellFormed(const fs::path& dir, std::string_view fragment, std::string* rep
 
 TEST(ExporterHtml, EveryVariantIsValid) {
   if (std::system("command -v xmllint > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not on PATH";
-  const TTempDir dir;
+  const testing::TempDir dir;
   const std::vector<std::string> lines = EveryKindLines();
   for (const TVariant& variant : AllVariants()) {
     SCOPED_TRACE(variant.Name());
     const std::string out = variant.Export(lines);
     std::string report;
     if (variant.fragment) {
-      EXPECT_TRUE(WellFormed(dir.path, out, &report)) << report;
+      EXPECT_TRUE(WellFormed(dir.Path(), out, &report)) << report;
       EXPECT_EQ(out.rfind("<pre", 0), 0u);
       EXPECT_TRUE(out.ends_with("</code></pre>\r\n"));
       EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
           << "a fragment is ASCII whatever it is pasted into";
     } else {
-      EXPECT_TRUE(ValidatesAsXhtml(dir.path, variant.Name(), out, &report)) << report;
+      EXPECT_TRUE(ValidatesAsXhtml(dir.Path(), variant.Name(), out, &report)) << report;
     }
     EXPECT_EQ(out.find("<style") != std::string::npos, !variant.fragment && !variant.inlineStyles);
     EXPECT_EQ(out.find("<span class=") != std::string::npos, !variant.inlineStyles);
@@ -488,7 +488,7 @@ TEST(ExporterHtml, EveryVariantIsValid) {
   }
   // A raw byte above 0x7F would make a fragment ill-formed: the check can fail.
   std::string report;
-  EXPECT_FALSE(WellFormed(dir.path, "<pre>caf\xE9</pre>", &report));
+  EXPECT_FALSE(WellFormed(dir.Path(), "<pre>caf\xE9</pre>", &report));
   // The fragment setting alone keeps the page's entities; numeric references
   // come with AsciiOnly, and go again without it.
   TPlainWriter w;
@@ -570,9 +570,9 @@ std::vector<std::pair<std::string, TLook>> ShownText(const std::string& page, co
 // it on the page with a style sheet, in the light and in the dark scheme.
 TEST(ExporterHtml, VariantsShowTheSameTextInTheSameLook) {
   if (std::system("command -v xmllint > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not on PATH";
-  const TTempDir dir;
+  const testing::TempDir dir;
   const std::vector<std::string> lines = EveryKindLines();
-  const std::string text = ParsedCodeText(dir.path, TVariant{}.Export(lines));
+  const std::string text = ParsedCodeText(dir.Path(), TVariant{}.Export(lines));
   ASSERT_NE(text.find("caf\u00E9 \u20AC \u2122"), std::string::npos) << text;
 
   std::vector<std::string> ascii = lines;
@@ -584,7 +584,7 @@ TEST(ExporterHtml, VariantsShowTheSameTextInTheSameLook) {
     for (const TVariant& variant : AllVariants()) {
       if (variant.lineNumbers) continue;
       SCOPED_TRACE(variant.Name());
-      EXPECT_EQ(ParsedCodeText(dir.path, variant.Export(lines)), text);
+      EXPECT_EQ(ParsedCodeText(dir.Path(), variant.Export(lines)), text);
       if (variant.scheme != scheme || !variant.inlineStyles) continue;
       EXPECT_EQ(FirstDifference(ShownText(variant.Export(ascii), ""), expected), "");
     }
