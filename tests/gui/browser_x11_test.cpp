@@ -57,6 +57,7 @@ class BrowserX11Test : public QObject {
     form.CodeEditor1()->InsertAtCaret(source);
     // A page in the output editor and the writer, which the copy leaves alone.
     form.findChild<QAction*>(QStringLiteral("Convert1"))->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return !form.Converting(); }, 60000));
     const std::string page = form.CodeEditor3()->WholeText();
     const std::string written(form.Exporter().Output());
     QVERIFY(!page.empty());

@@ -76,11 +76,11 @@ TEST(CommandLine, WriteErrorOnStandardOutput) {
   WriteFile(dir.File("big.txt"), big);
   const RunResult full = RunScript(dir, "\"$VARNEL\" big.txt - > /dev/full");
   EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "varnel: Cannot write to standard output. No space left on device\n");
+  EXPECT_EQ(full.err, "varnel: Stream write error \"standard output\". No space left on device\n");
   // The reader is gone before the page is written.
   const RunResult closed = RunScript(dir, "exec 3>&1; \"$VARNEL\" big.txt - | exit 0; echo \"${PIPESTATUS[0]}\"");
   EXPECT_EQ(closed.out, "1\n");
-  EXPECT_EQ(closed.err, "varnel: Cannot write to standard output. Broken pipe\n");
+  EXPECT_EQ(closed.err, "varnel: Stream write error \"standard output\". Broken pipe\n");
 }
 
 TEST(CommandLine, MistakesAreOneLineAndChangeNothing) {
