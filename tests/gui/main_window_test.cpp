@@ -24,6 +24,7 @@
 #include "app/gui/byte_text.h"
 #include "app/gui/code_editor.h"
 #include "app/gui/main_window.h"
+#include "converted_page.h"
 #include "app/gui/preview_window.h"
 #include "app/gui/qt_clipboard.h"
 #include "app/gui/scintilla.h"
@@ -107,18 +108,6 @@ std::string LargeSource(size_t bytes) {
     if (i % 50 == 0) source += "<!-- a comment\r\n   over two lines -->\r\n";
   }
   return source;
-}
-
-// The page Convert gives for a source, made without a window.
-std::string PageOf(const std::string& source) {
-  THTMLScanner scanner;
-  TExporterHTML exporter;
-  TEditorModel input;
-  TEditorModel output;
-  TInProcessClipboard clipboard;
-  input.InsertAtCaret(source);
-  Convert(TConvertParts{input, output, exporter, scanner, clipboard, {}});
-  return output.Lines().WholeText();
 }
 
 // The editor shows its first line at the top, the caret on it.
@@ -663,7 +652,7 @@ class MainWindowTest : public QObject {
 
     QVERIFY(h.Run(QStringLiteral("BitBtn3")));
     QVERIFY(!h.ProgressShown());
-    const std::string page = PageOf(source);
+    const std::string page = testing::ConvertedPage(source);
     QVERIFY(h.Output().WholeText() == page);
     QVERIFY(h.Output().ShownText() == page);
     QVERIFY(ClipboardBytes() == page);

@@ -11,11 +11,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "app/convert.h"
 #include "app/gui/preview_window.h"
 #include "app/startup.h"
-#include "platform/in_process_clipboard.h"
-#include "scan/html_scanner.h"
+#include "converted_page.h"
 
 namespace varnel {
 namespace {
@@ -30,18 +28,6 @@ QVariant RunScript(QWebEnginePage* page, const QString& script) {
   });
   if (!QTest::qWaitFor([&] { return done; }, 20000)) return QStringLiteral("(no answer)");
   return result;
-}
-
-// The page Convert makes of the given source lines.
-std::string ConvertedPage(std::string source) {
-  THTMLScanner scanner;
-  TExporterHTML exporter;
-  TEditorModel input;
-  TEditorModel output;
-  TInProcessClipboard clipboard;
-  input.InsertAtCaret(source);
-  Convert(TConvertParts{input, output, exporter, scanner, clipboard, {}});
-  return output.Lines().WholeText();
 }
 
 }  // namespace
@@ -81,7 +67,7 @@ class PreviewTest : public QObject {
   }
 
   void showsTheConvertedPage() {
-    std::string text = ConvertedPage("caf\xE9 \x80 <b>bold</b>");
+    std::string text = testing::ConvertedPage("caf\xE9 \x80 <b>bold</b>");
     TForm3 form;
     form.SetTextSource([&] { return text; });
     QVERIFY(form.windowTitle() == "Preview Window");
@@ -98,7 +84,7 @@ class PreviewTest : public QObject {
 
     // An edit shows on the next showing.
     form.hide();
-    text = ConvertedPage("edited");
+    text = testing::ConvertedPage("edited");
     QVERIFY(ShowAndWait(form) >= 0);
     QCOMPARE(RunScript(form.WebBrowser1()->page(), "document.querySelector('code').textContent.trim()").toString(),
              QString("edited"));
@@ -116,7 +102,7 @@ class PreviewTest : public QObject {
     constexpr int kLines = 9000;  // about 3 MB of page
     std::string source;
     for (int i = 0; i < kLines; ++i) source += "<p class=\"x\">A line of text &amp; mark-up</p>\r\n";
-    const std::string text = ConvertedPage(source);
+    const std::string text = testing::ConvertedPage(source);
     QVERIFY(text.size() > 3'000'000);
     TForm3 form;
     form.SetTextSource([&] { return text; });
@@ -149,7 +135,7 @@ class PreviewTest : public QObject {
     QCOMPARE(answer.value(1), QStringLiteral("100"));  // FC_MONO
 
     TForm3 form;
-    const std::string page = ConvertedPage("x");
+    const std::string page = testing::ConvertedPage("x");
     form.SetTextSource([&] { return page; });
     QVERIFY(ShowAndWait(form) >= 0);
     const QString widths = RunScript(form.WebBrowser1()->page(), QStringLiteral(
