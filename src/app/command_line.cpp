@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "app/batch_run.h"
+#include "text/file_io.h"
+
 namespace varnel {
 namespace {
 
@@ -70,14 +73,8 @@ std::optional<int> ParseTabSize(std::string_view text) {
   return value;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-bool IsBlank(const std::string& argument) {
-  for (const char c : argument) {
-    if (static_cast<unsigned char>(c) > 32) return false;
-  }
-  return true;
-}
+// In quotes, with control characters escaped, so that the message stays one line.
+std::string Quoted(std::string_view text) { return "\"" + QuotedName(text) + "\""; }
 
 // Fills the command line from one option and its value; false after setting
 // the error.
@@ -178,7 +175,7 @@ TCommandLine ParseCommandLine(const TArguments& arguments) {
       }
       if (found && equals != std::string::npos) {
         if (!found->takesValue) {
-          line.error = "option --" + std::string(name) + " takes no value";
+          line.error = "option --" + QuotedName(name) + " takes no value";
           return Failed(line);
         }
         value = argument.substr(equals + 1);
@@ -229,10 +226,7 @@ TCommandLine ParseCommandLine(const TArguments& arguments) {
     line.error = "too many arguments from " + Quoted(line.files[2]) + " on: to convert several files, use -d DIR";
     return Failed(line);
   }
-  // A run converts when the input or the output is more than blanks.
-  const bool blankInput = line.files.empty() || IsBlank(line.files[0]);
-  const bool blankOutput = line.files.size() < 2 || IsBlank(line.files[1]);
-  if (blankInput && blankOutput) {
+  if (!IsBatchRun(line.files)) {
     if (!line.files.empty()) {
       line.action = TCommandLine::TAction::Nothing;
       return line;
