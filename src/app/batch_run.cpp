@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -59,17 +57,7 @@ TInvalidBytes InvalidUtf8(const TLineStore& lines) {
 // Standard input, read whole, into the lines; its encoding is chosen as a
 // file's is.
 void LoadStandardInput(TLineStore& lines, TEncodingChoice encoding) {
-  auto text = std::make_shared<std::string>();
-  char chunk[65536];
-  for (;;) {
-    const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw Exception(std::string("Cannot read standard input. ") + std::strerror(errno));
-    }
-    text->append(chunk, static_cast<size_t>(got));
-  }
+  auto text = std::make_shared<std::string>(ReadStandardInput());
   const TTextEncoding chosen = ChooseEncoding(*text, encoding);
   const size_t size = text->size();
   lines.AssignText(std::move(text), size);

@@ -212,6 +212,40 @@ std::string QuotedName(std::string_view name) {
   return quoted;
 }
 
+namespace {
+
+// The descriptor's bytes up to its end, `limit` at most; the block is first
+// sized for `expected` bytes (none: a few pages). Pieces are whole pages, as
+// some of the system's files accept no others. A failure goes to `fail` with
+// the system's error number; it does not return.
+constexpr size_t kPage = 4096;
+template <class Fail>
+std::string ReadDescriptor(int fd, size_t expected, size_t limit, Fail fail) {
+  std::string data;
+  try {
+    data.reserve(LargeBlockRequest(std::max(expected, 16 * kPage) + 1) - 1);
+  } catch (const std::bad_alloc&) {
+    fail(ENOMEM);
+  }
+  AdviseLargeBlock(data.data(), data.capacity());
+  data.resize(std::min(limit, expected > 0 ? expected : 16 * kPage));
+  size_t filled = 0;
+  while (filled < limit) {
+    if (filled == data.size()) data.resize(std::min(limit, 2 * data.size()));
+    const ssize_t got = read(fd, data.data() + filled, data.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  data.resize(filled);
+  return data;
+}
+
+}  // namespace
+
 std::string ReadWholeFile(const std::string& fileName) {
   const std::string path = QuotedName(AbsolutePath(fileName));
   // Non-blocking, so that a FIFO without a writer is refused, not waited on.
@@ -225,32 +259,20 @@ std::string ReadWholeFile(const std::string& fileName) {
   if (static_cast<std::uintmax_t>(info.st_size) > kLargestText) FailOpen(path, std::strerror(EFBIG));
 
   // A file that grows while it is read is read as large as it was; a file
-  // without a size is read until it ends or passes its limit. Pieces are
-  // whole pages, as some of the system's files accept no others.
-  constexpr size_t kPage = 4096;
+  // without a size is read until it ends or passes its limit.
   const auto size = static_cast<size_t>(info.st_size);
-  const size_t limit = size > 0 ? size : kLargestUnsizedText + kPage;
-  std::string data;
-  try {
-    data.reserve(LargeBlockRequest(std::max(size, 16 * kPage) + 1) - 1);
-  } catch (const std::bad_alloc&) {
-    FailOpen(path, std::strerror(ENOMEM));
-  }
-  AdviseLargeBlock(data.data(), data.capacity());
-  data.resize(size > 0 ? size : 16 * kPage);
-  size_t filled = 0;
-  while (filled < limit) {
-    if (filled == data.size()) data.resize(std::min(limit, 2 * data.size()));
-    const ssize_t got = read(file.fd, data.data() + filled, data.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      FailOpen(path, std::strerror(errno));
-    }
-    if (got == 0) break;
-    filled += static_cast<size_t>(got);
-  }
-  if (size == 0 && filled > kLargestUnsizedText) FailOpen(path, std::strerror(EFBIG));
-  data.resize(filled);
+  std::string data = ReadDescriptor(file.fd, size, size > 0 ? size : kLargestUnsizedText + kPage,
+                                    [&](int error) { FailOpen(path, std::strerror(error)); });
+  if (size == 0 && data.size() > kLargestUnsizedText) FailOpen(path, std::strerror(EFBIG));
+  return data;
+}
+
+std::string ReadStandardInput() {
+  const auto fail = [](int error) {
+    throw Exception(std::string("Cannot read standard input. ") + std::strerror(error));
+  };
+  std::string data = ReadDescriptor(STDIN_FILENO, 0, kLargestText + kPage, fail);
+  if (data.size() > kLargestText) fail(EFBIG);
   return data;
 }
 

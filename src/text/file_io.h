@@ -29,6 +29,10 @@ inline constexpr std::size_t kLargestUnsizedText = std::size_t{256} << 20;
 // kLargestText or kLargestUnsizedText.
 std::string ReadWholeFile(const std::string& fileName);
 
+// Reads standard input to its end. Fails with "Cannot read standard input.
+// <reason>", the reason "File too large" beyond kLargestText.
+std::string ReadStandardInput();
+
 // Writes every byte to the descriptor as a stream, at its current position.
 // Fails with "Stream write error "<name>". <reason>".
 void WriteToDescriptor(int fd, std::string_view bytes, const std::string& name);
