@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <thread>
 
 #include "app/convert.h"
+#include "app/page_file.h"
 #include "export/fixed_runs.h"
 #include "platform/errors.h"
 #include "scan/html_scanner.h"
@@ -148,26 +151,44 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
   const bool converted = Reported(err, input, [&] {
     THTMLScanner scanner;
     TExporterHTML exporter;
-    TEditorModel source;
-    TEditorModel page;
+    TLineStore source;
     if (input == kStandardStream) {
-      LoadStandardInput(source.Lines(), encoding);
+      LoadStandardInput(source, encoding);
     } else {
-      source.Lines().LoadFile(input, encoding);
+      source.LoadFile(input, encoding);
     }
-    if (options.tabSize > 0) ExpandTabs(source.Lines(), options.tabSize);
+    if (options.tabSize > 0) ExpandTabs(source, options.tabSize);
     ApplyPageOptions(exporter, options);
     // What the warnings need of the source, which is let go once the page is
-    // made, so that the text and both line lists are never held at once.
-    const std::string warnings = Warnings(source.Lines(), encoding, {});
-    TConvertParts parts{source, page, exporter, scanner, clipboard, {}, [&] { source.Lines().RemoveAllLines(); }};
-    if (options.title) parts.title = TitleText(exporter, *options.title);
-    Convert(parts);
-    if (output == kStandardStream) {
+    // made, so that the text and the page's lines are never held at once.
+    const std::string warnings = Warnings(source, encoding, {});
+    const std::string title = options.title ? TitleText(exporter, *options.title) : kConvertTitle;
+
+    // A file is written while the page is made. One that cannot be created
+    // fails the run only once the page is on the clipboard, as Convert then
+    // Save would. A blank output name names no file: the page stays on the
+    // clipboard.
+    std::optional<TPageFile> file;
+    std::exception_ptr cannotCreate;
+    if (output != kStandardStream && !TrimArgument(output).empty()) {
+      try {
+        file.emplace(output);
+      } catch (const Exception&) {
+        cannotCreate = std::current_exception();
+      }
+    }
+    exporter.SetStream(file ? &*file : nullptr);
+    ExportPage(exporter, scanner, source, title);
+    source.RemoveAllLines();
+    // The page file gets the exporter's page as it is: the output editor of
+    // Convert would take it as its lines and save it unchanged, since the
+    // page's only line breaks are CR LF.
+    exporter.PutOnClipboard(clipboard);
+    if (cannotCreate) std::rethrow_exception(cannotCreate);
+    if (file) {
+      file->Commit(exporter.Output());
+    } else if (output == kStandardStream) {
       WriteToDescriptor(STDOUT_FILENO, exporter.Output(), "standard output");
-    } else if (!TrimArgument(output).empty()) {
-      // A blank output name names no file: the page stays on the clipboard.
-      page.Lines().SaveFile(output);
     }
     err << warnings;
   });

@@ -15,12 +15,11 @@ void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSourc
 void Convert(const TConvertParts& parts) {
   parts.output.ClearEditor();
   try {
-    ExportPage(parts.exporter, parts.scanner, parts.source.Lines(), parts.title);
+    ExportPage(parts.exporter, parts.scanner, parts.source.Lines());
   } catch (const EAbort&) {
     if (parts.showPreview) parts.showPreview(false);
     throw;
   }
-  if (parts.exported) parts.exported();
   ShowPage(parts);
 }
 

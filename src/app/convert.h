@@ -22,12 +22,6 @@ struct TConvertParts {
   TClipboard& clipboard;
   // Shows or hides the Preview button; may be empty.
   std::function<void(bool)> showPreview;
-  // Called once the page is made, before it goes anywhere; may be empty. The
-  // unattended run lets go of the source there, so that the text and both
-  // their line lists are never held at once.
-  std::function<void()> exported = {};
-  // The page's title, written as it is.
-  std::string title = kConvertTitle;
 };
 
 // Exports the source editor's lines as a page, puts the page on the clipboard

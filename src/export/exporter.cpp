@@ -73,7 +73,9 @@ void TCustomExporter::ExportLineRange(const TLineSource* lines, TPoint start, TP
     TCustomExporter& exporter;
     bool done = false;
     ~TEmptyUnlessDone() {
+      exporter.streaming_ = false;
       if (done) return;
+      if (exporter.stream_) exporter.stream_->Settle();
       exporter.buffer_->clear();
       exporter.used_ = 0;
       exporter.headerGap_ = 0;
@@ -93,6 +95,9 @@ void TCustomExporter::ExportLineRange(const TLineSource* lines, TPoint start, TP
                 static_cast<size_t>(stopLine - startLine + 1) * kPresizePerLine);
   OutputRoom(headerGap_);
   used_ = headerGap_;
+  // The body goes to the stream as it is written; the header, at the front, last.
+  streaming_ = stream_ != nullptr;
+  streamed_ = headerGap_;
 
   const TFixedMarkup* markup = HasLeadBytes() ? nullptr : FixedMarkup();
   if (!markup) {
@@ -108,10 +113,17 @@ void TCustomExporter::ExportLineRange(const TLineSource* lines, TPoint start, TP
     TrimOutput();
     out.replace(0, headerGap_, header);
     used_ = out.size();
+    streamed_ = 0;  // everything moved: the whole page goes again
   }
+  const size_t headerSize = header.size();
   headerGap_ = 0;
   AppendText(FooterText());
   TrimOutput();
+  if (streaming_) {
+    const bool headerGiven = streamed_ == 0;
+    StreamWritten();
+    if (!headerGiven && headerSize > 0) stream_->Take(0, std::string_view(out.data(), headerSize));
+  }
   guard.done = true;
 }
 
@@ -287,6 +299,7 @@ void TCustomExporter::InsertAtFront(std::string_view text) {
   TrimOutput();
   buffer_->insert(headerGap_, text);
   used_ = buffer_->size();
+  streamed_ = std::min(streamed_, headerGap_);  // what was given has moved
 }
 
 void TCustomExporter::PresizeOutput(size_t expected) {
@@ -307,6 +320,8 @@ void TCustomExporter::ExtendOutput(size_t size) {
   std::string& out = *buffer_;
   const size_t needed = used_ + size;
   if (needed > out.capacity()) {
+    // The stream must be done with the old block before it goes.
+    if (streaming_) stream_->Settle();
     // Only the written bytes move to the new block.
     std::string block;
     block.reserve(LargeBlockRequest(std::max(needed, 2 * out.capacity()) + 1) - 1);
@@ -315,6 +330,13 @@ void TCustomExporter::ExtendOutput(size_t size) {
     out.swap(block);
   }
   out.resize(std::min(out.capacity(), std::max(needed, used_ + kOutputSlice)));
+  if (streaming_) StreamWritten();
+}
+
+void TCustomExporter::StreamWritten() {
+  if (used_ <= streamed_) return;
+  stream_->Take(streamed_, std::string_view(buffer_->data() + streamed_, used_ - streamed_));
+  streamed_ = used_;
 }
 
 void TCustomExporter::TrimOutput() { buffer_->resize(used_); }

@@ -21,6 +21,18 @@ namespace fixed_runs {
 struct TEntityTable;
 }
 
+// Takes a page's bytes while the export writes them, so that a caller can
+// store them meanwhile: a file written as the page is made.
+class TPageStream {
+ public:
+  virtual ~TPageStream() = default;
+  // The page's bytes from `offset` on, which no longer change. The view stays
+  // valid until the next Settle; bytes given again later replace them.
+  virtual void Take(size_t offset, std::string_view bytes) = 0;
+  // Returns once no view given to Take is read any more.
+  virtual void Settle() noexcept = 0;
+};
+
 // A (column, line) pair, both counted from 1; the column of a stop point is exclusive.
 struct TPoint {
   int X;
@@ -67,6 +79,11 @@ class TCustomExporter {
   // another thread calls it there.
   using TProgress = std::function<bool(int linesDone, int lineCount)>;
   void SetProgress(TProgress progress) { progress_ = std::move(progress); }
+
+  // Gives every export's page, piece by piece, to `stream` (none: to nobody)
+  // while it is written; a finished page has been given whole. An export that
+  // fails gives no more and settles the stream before it empties the buffer.
+  void SetStream(TPageStream* stream) { stream_ = stream; }
 
   TCustomScanner* Highlighter() const { return highlighter_; }
   virtual void SetHighlighter(TCustomScanner* scanner);
@@ -162,6 +179,8 @@ class TCustomExporter {
     return buffer_->data() + used_;
   }
   void ExtendOutput(size_t size);
+  // Gives the stream the bytes written since it was last given any.
+  void StreamWritten();
   // Reserves for the whole page at once, from the size of the text to export.
   void PresizeOutput(size_t expected);
   // Drops what runs ahead of the written bytes; ends the export's writing.
@@ -188,6 +207,9 @@ class TCustomExporter {
   TProgress progress_;
   size_t used_ = 0;       // bytes of the buffer written
   size_t headerGap_ = 0;  // room left for the header in front of the body, during an export
+  TPageStream* stream_ = nullptr;
+  bool streaming_ = false;  // the stream is given the body as it is written
+  size_t streamed_ = 0;     // bytes of the buffer given to the stream, from its start
   bool firstRunPending_ = false;
   TColor color_ = clWindow;
   TClipFormat clipFormat_ = CF_TEXT;

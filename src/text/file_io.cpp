@@ -400,6 +400,26 @@ void TFileReplacer::Commit() {
   if (folder.fd >= 0) (void)fsync(folder.fd);
 }
 
+void TFileReplacer::WriteAt(std::string_view bytes, size_t offset) {
+  const char* const start = bytes.data();
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = pwrite(fd_, start + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) FailWrite(display_, errno);
+    if (written == 0) FailWrite(display_, EIO);
+    done += static_cast<size_t>(written);
+  }
+  // Only a hint: where it is refused, Commit's flush does all the work.
+  (void)sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+}
+
+void TFileReplacer::Truncate(size_t size) {
+  while (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) FailWrite(display_, errno);
+  }
+}
+
 void TFileReplacer::Flush() {
   if (buffer_.empty()) return;
   WriteToDescriptor(fd_, buffer_, display_);

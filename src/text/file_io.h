@@ -64,6 +64,16 @@ class TFileReplacer {
   // Flushes to disk, closes and renames over the target.
   void Commit();
 
+  // False for a descriptor the program was given, which is written only as a
+  // stream, in order.
+  bool Seekable() const { return !stream_; }
+  // For a seekable file only: writes the bytes at `offset`, unbuffered, and
+  // asks the system to start putting them on disk, so that Commit's flush has
+  // less to wait for. Fails as Write does.
+  void WriteAt(std::string_view bytes, std::size_t offset);
+  // For a seekable file only: cuts the file to `size` bytes.
+  void Truncate(std::size_t size);
+
  private:
   void CreateTemporary();
   void RemoveTemporary();

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -469,6 +470,91 @@ TEST(ExporterProgress, ReportsAndStops) {
     EXPECT_THROW(writer.ExportAllLines(&lines), EAbort);
     EXPECT_EQ(writer.Output(), "");
     EXPECT_EQ(*finished, page);
+  }
+}
+
+// Keeps what the engine gives it as views and reads them only when settled, as
+// a writing thread may: a view the engine let go stale before it settled the
+// stream is a bad read under the sanitizer.
+class TLazyStream final : public TPageStream {
+ public:
+  void Take(size_t offset, std::string_view bytes) override { pending_.emplace_back(offset, bytes); }
+  void Settle() noexcept override {
+    for (const auto& [offset, bytes] : pending_) {
+      if (page.size() < offset + bytes.size()) {
+        page.resize(offset + bytes.size());
+        given.resize(offset + bytes.size());
+      }
+      page.replace(offset, bytes.size(), bytes);
+      std::fill_n(given.begin() + static_cast<std::ptrdiff_t>(offset), bytes.size(), true);
+    }
+    pending_.clear();
+  }
+  bool Pending() const { return !pending_.empty(); }
+
+  std::string page;
+  std::vector<bool> given;  // by byte of `page`
+
+ private:
+  std::vector<std::pair<size_t, std::string_view>> pending_;
+};
+
+// A writer whose header, asked again once the body is written, may have grown
+// or shrunk: the body then moves.
+class THeaderWriter final : public TCustomExporter {
+ public:
+  THeaderWriter(bool fixed, std::string later) : fixed_(fixed), later_(std::move(later)) {
+    SetEntity(0x81, "&an-entity-longer-than-sixteen-bytes;");
+  }
+
+ protected:
+  void CloseRun(bool, bool, TFontStyles) override { AppendText("</r>"); }
+  void OpenRun(bool, bool, TFontStyles) override { AppendText("<r>"); }
+  void CloseLastRun() override { AppendText("</r>"); }
+  void OpenFirstRun(bool, bool, TFontStyles) override { AppendText("<r>"); }
+  void EmitLineBreak() override { AppendText("|\n"); }
+  std::string FooterText() override { return "(f)"; }
+  std::string HeaderText() override { return asked_++ % 2 == 0 ? "(header)" : later_; }
+  const TFixedMarkup* FixedMarkup() const override {
+    static constexpr TFixedMarkup kMarkup{"</r>", "|\n"};
+    return fixed_ ? &kMarkup : nullptr;
+  }
+  std::string RunOpening(const TTokenAttributes*) const override { return "<r>"; }
+
+ private:
+  bool fixed_;
+  std::string later_;
+  int asked_ = 0;
+};
+
+// A stream is given every byte of the page, the last giving of each byte being
+// the page's, while the buffer grows past its estimate and moves; whatever the
+// header does. An export that stops leaves nothing the stream still has to read.
+TEST(ExporterStream, IsGivenThePageWhileTheBufferMoves) {
+  TLineStore lines;
+  // Every byte a 37-byte entity: the page outgrows the room reserved for it.
+  for (int i = 0; i < 3000; ++i) lines.PutLine(i, i % 7 == 0 ? "" : std::string(100, '\x81') + " word");
+  for (const bool fixed : {false, true}) {
+    for (const std::string later : {"(header)", "(a longer header)", "(h)"}) {
+      SCOPED_TRACE(std::string(fixed ? "fixed mark-up, " : "hooks, ") + later);
+      THeaderWriter writer(fixed, later);
+      TWordScanner scanner;
+      writer.SetHighlighter(&scanner);
+      TLazyStream stream;
+      writer.SetStream(&stream);
+      writer.ExportAllLines(&lines);
+      stream.Settle();
+      ASSERT_GE(stream.page.size(), writer.OutputSize());
+      EXPECT_TRUE(stream.page.compare(0, writer.OutputSize(), writer.Output()) == 0);
+      EXPECT_EQ(std::count(stream.given.begin(), stream.given.begin() + static_cast<std::ptrdiff_t>(writer.OutputSize()),
+                           false),
+                0);
+      EXPECT_EQ(writer.Output().substr(0, later.size()), later);
+
+      writer.SetProgress([](int done, int) { return done < 2048; });
+      EXPECT_THROW(writer.ExportAllLines(&lines), EAbort);
+      EXPECT_FALSE(stream.Pending());
+    }
   }
 }
 

@@ -174,6 +174,14 @@ TEST(Files, SignalsDuringTheWriteLeaveNoTemporaryFile) {
   const RunResult result = RunVarnel(dir, {"in.txt", "old.html"}, limited);
   EXPECT_EQ(result.status, 128 + SIGXFSZ);
   EXPECT_EQ(Snapshot(dir.Path()), before);
+
+  // With the signal ignored, the write that passes the limit fails while the
+  // page is still being made: one line, and the old page stays.
+  limited.fileSizeSignalIgnored = true;
+  const RunResult failed = RunVarnel(dir, {"in.txt", "old.html"}, limited);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "varnel: Stream write error \"" + dir.File("old.html") + "\". File too large\n");
+  EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 
 TEST(Files, AnyNameCpAcceptsWorks) {

@@ -47,6 +47,8 @@ struct RunOptions {
   std::string stdoutFile;
   bool stdoutClosed = false;
   rlim_t fileSizeLimit = RLIM_INFINITY;
+  // SIGXFSZ ignored: a write past the limit then fails with EFBIG.
+  bool fileSizeSignalIgnored = false;
   // NAME=value entries added to the environment, DISPLAY among them.
   std::vector<std::string> environment;
 };
@@ -90,6 +92,7 @@ inline pid_t StartVarnel(const TempDir& dir, const std::vector<std::string>& arg
     const struct rlimit noCore = {0, 0};  // a signal that dumps core leaves no file in the folder
     setrlimit(RLIMIT_CORE, &noCore);
     if (options.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(125);
+    if (options.fileSizeSignalIgnored) signal(SIGXFSZ, SIG_IGN);
     const std::optional<RunAs>& as = options.as;
     if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0)) _exit(125);
     execve(options.program.c_str(), argv.data(), envp.data());
