@@ -122,21 +122,36 @@ class Report:
             out.append(fmt(line) if line else "")
         return "\n".join(out)
 
+    def fastest_peer(self, name):
+        e = self.data[name]
+        peers = {p: t for p, t in e["times"].items() if p != "varnel"}
+        if not peers:
+            return None
+        fastest = min(peers, key=peers.get)
+        return fastest, peers[fastest], peers[fastest] / e["times"]["varnel"]
+
     def targets(self):
         out = [f"Targets (on {self.largest} unless said):"]
         e = self.data[self.largest]
         varnel = e["times"]["varnel"]
-        peers = {p: t for p, t in e["times"].items() if p != "varnel"}
-        if peers:
-            fastest = min(peers, key=peers.get)
-            ratio = peers[fastest] / varnel
-            out.append(f"  10x faster than the fastest peer: {'met' if ratio >= 10 else 'NOT met'}"
-                       f" - {fastest} {ms(peers[fastest])}, varnel {ms(varnel)}: {ratio:.1f}x")
-        if e["cp"] is not None and e["cat"] is not None:
-            floors = e["cp"] + e["cat"]
-            out.append(f"  within 3x of the floors added: {'met' if varnel <= 3 * floors else 'NOT met'}"
-                       f" - varnel {ms(varnel)}, floors {ms(e['cp'])} + {ms(e['cat'])} = {ms(floors)}:"
-                       f" {varnel / floors:.2f}x")
+        prose = next((name for name in self.files if "prose" in name), None)
+        for name, wanted in ((self.largest, 15), (prose, 5)):
+            peer = self.fastest_peer(name) if name else None
+            if not peer:
+                continue
+            fastest, seconds, ratio = peer
+            where = "" if name == self.largest else f" on {name}"
+            out.append(f"  {wanted}x faster than the fastest peer{where}: {'met' if ratio >= wanted else 'NOT met'}"
+                       f" - {fastest} {ms(seconds)}, varnel {ms(self.data[name]['times']['varnel'])}: {ratio:.1f}x")
+        for name in self.files:
+            d = self.data[name]
+            if d["cp"] is None or d["cat"] is None:
+                continue
+            floors = d["cp"] + d["cat"]
+            mine = d["times"]["varnel"]
+            out.append(f"  within 1.5x of the floors added on {name}: {'met' if mine <= 1.5 * floors else 'NOT met'}"
+                       f" - varnel {ms(mine)}, floors {ms(d['cp'])} + {ms(d['cat'])} = {ms(floors)}:"
+                       f" {mine / floors:.2f}x")
         if self.generated in self.data:
             g = self.data[self.generated]
             small = varnel / (e["input"] / MIB)
@@ -150,12 +165,12 @@ class Report:
             peak = d["rss"].get("varnel")
             if not peak:
                 continue
-            allowed = 3 * (d["input"] + d["output"]) + 30 * MIB
+            allowed = d["input"] + d["output"] + 64 * MIB
             worst.append((peak * 1024 / allowed, name, peak * 1024, allowed))
         if worst:
             ok = all(share <= 1 for share, *_ in worst)
             details = ", ".join(f"{name}: {mib(peak)} of {mib(allowed)}" for _, name, peak, allowed in worst)
-            out.append(f"  peak RSS <= 3 x (input + output) + 30 MiB: {'met' if ok else 'NOT met'} - {details}")
+            out.append(f"  peak RSS <= input + output + 64 MiB: {'met' if ok else 'NOT met'} - {details}")
         startup = medians(os.path.join(self.results, "startup.json")).get("varnel")
         if startup is not None:
             out.append(f"  start-up, a 1 KiB file with no display: {'met' if startup <= 0.010 else 'NOT met'}"
