@@ -410,8 +410,15 @@ void TFileReplacer::WriteAt(std::string_view bytes, size_t offset) {
     if (written == 0) FailWrite(display_, EIO);
     done += static_cast<size_t>(written);
   }
-  // Only a hint: where it is refused, Commit's flush does all the work.
-  (void)sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+  // Only a hint, and only for the pages the bytes fill whole: a page on its
+  // way to the disk cannot be written again until it is there, and the bytes
+  // beside them (the page's front, written last) may come later. Where the
+  // hint is refused, Commit's flush does all the work.
+  const size_t first = (offset + kPage - 1) / kPage * kPage;
+  const size_t end = (offset + bytes.size()) / kPage * kPage;
+  if (first < end) {
+    (void)sync_file_range(fd_, static_cast<off_t>(first), static_cast<off_t>(end - first), SYNC_FILE_RANGE_WRITE);
+  }
 }
 
 void TFileReplacer::Truncate(size_t size) {
