@@ -223,6 +223,18 @@ void TLineStore::AssignText(TClipBytes block, size_t length) {
   Notify(TLineChange::Kind::Inserted, 0, LineCount());
 }
 
+void TLineStore::TakeLines(TLineStore& other) {
+  RemoveAllLines();
+  lines_.swap(other.lines_);
+  blocks_.swap(other.blocks_);
+  encoding_ = other.encoding_;
+  // The whole text goes out as it is only with this store's own breaks.
+  if (other.lineBreakStyle_ == lineBreakStyle_) wholeText_ = other.wholeText_;
+  other.wholeText_.reset();
+  other.Notify(TLineChange::Kind::Cleared, 0, 0);
+  Notify(TLineChange::Kind::Inserted, 0, LineCount());
+}
+
 bool TLineStore::BreaksSeen::OnlyOf(std::string_view lineBreak) const {
   if (lineBreak == "\r\n") return !cr && !lf;
   if (lineBreak == "\r") return !crLf && !lf;

@@ -73,6 +73,10 @@ class TLineStore final : public TLineSource {
   // Replaces the content with the lines of a block's first `length` bytes, split
   // as LoadFile splits; the block is shared, not copied. LineBreakStyle stays.
   void AssignText(TClipBytes block, size_t length);
+  // Replaces the content with another store's lines and their encoding,
+  // leaving that store empty: a text split away from the editor that shows
+  // it. LineBreakStyle stays.
+  void TakeLines(TLineStore& other);
 
   void SetChangeListener(std::function<void(const TLineChange&)> listener) { listener_ = std::move(listener); }
 

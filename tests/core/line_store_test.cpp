@@ -208,11 +208,40 @@ TEST(LineStore, AssignTextSplitsLikeLoadFile) {
   EXPECT_EQ(store.LineAt(0).data(), block->data());  // shared, not copied
 }
 
+// Lines split in a store of their own move whole into another, which tells
+// its editor as for any new text.
+TEST(LineStore, TakesAnotherStoresLines) {
+  auto block = MakeClipBytes("p\r\nq\xC3\xA9\r\n");
+  TLineStore split;
+  split.SetEncoding(TTextEncoding::Utf8);
+  split.AssignText(block, block->size());
+  std::vector<std::string> told;
+  split.SetChangeListener([&](const TLineChange& c) { told.push_back("split " + std::to_string(int(c.kind))); });
+  TLineStore store;
+  store.PutLine(0, "old");
+  store.SetChangeListener([&](const TLineChange& c) {
+    told.push_back("store " + std::to_string(int(c.kind)) + " " + std::to_string(c.index) + " " + std::to_string(c.count));
+  });
+  store.TakeLines(split);
+  EXPECT_EQ(Lines(store), (std::vector<std::string>{"p", "q\xC3\xA9", ""}));
+  EXPECT_EQ(store.LineAt(0).data(), block->data());
+  EXPECT_EQ(store.Encoding(), TTextEncoding::Utf8);
+  EXPECT_EQ(split.LineCount(), 0);
+  EXPECT_EQ(told, (std::vector<std::string>{"store 0 0 0", "split 0", "store 1 0 3"}));
+}
+
 }  // namespace
 }  // namespace varnel
 
 namespace varnel {
 namespace {
+
+// Gives the store the lines of a text split in a store of its own.
+void TakeSplit(TLineStore& store, const std::string& text) {
+  TLineStore split;
+  split.AssignText(MakeClipBytes(text), text.size());
+  store.TakeLines(split);
+}
 
 // A store that still holds a block as it was split writes it out in one piece;
 // that shortcut must give exactly the joined lines: every break the style's,
@@ -236,6 +265,9 @@ TEST(LineStore, SavesLinesJoinedWithTheStyleBreak) {
       {"a line deleted", "a\nb\nc", "", [](TLineStore& s) { s.DeleteLines(0, 1); }, "b\nc"},
       {"empty lines inserted", "a\nb", "", [](TLineStore& s) { s.InsertEmptyLines(1, 2); }, "a\n\n\nb"},
       {"a line appended", "a\r\nb", "", [](TLineStore& s) { s.PutLine(2, "c"); }, "a\r\nb\r\nc"},
+      {"CR LF lines taken into an LF store", "x\ny", "", [](TLineStore& s) { TakeSplit(s, "p\r\nq\r\n"); }, "p\nq\n"},
+      {"CR LF lines taken into a CR LF store", "x\r\ny", "", [](TLineStore& s) { TakeSplit(s, "p\r\nq"); }, "p\r\nq"},
+      {"mixed lines taken", "x\r\ny", "", [](TLineStore& s) { TakeSplit(s, "p\nq\r\n"); }, "p\r\nq\r\n"},
   };
   TempDir dir;
   for (const Case& c : cases) {

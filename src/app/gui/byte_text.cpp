@@ -1,5 +1,6 @@
 #include "app/gui/byte_text.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/code_page.h"
@@ -63,15 +64,31 @@ void AppendShown(std::string& out, std::string_view bytes, TTextEncoding encodin
     out += bytes;
     return;
   }
+  // Runs of ASCII, most of any text, go across whole.
   const auto& table = ShownBytes();
-  for (char c : bytes) {
-    const TShownByte& shown = table[static_cast<unsigned char>(c)];
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  for (auto at = bytes.begin(); at != bytes.end();) {
+    const auto run = std::find_if_not(at, bytes.end(), ascii);
+    out.append(at, run);
+    if (run == bytes.end()) break;
+    const TShownByte& shown = table[static_cast<unsigned char>(*run)];
     out.append(shown.utf8.data(), shown.size);
+    at = run + 1;
   }
 }
 
 std::string ShownToBytes(std::string_view shown, TTextEncoding encoding) {
   return encoding == TTextEncoding::Utf8 ? std::string(shown) : Utf8ToCp1252(shown);
+}
+
+size_t ShownSize(std::string_view bytes, TTextEncoding encoding) {
+  if (encoding == TTextEncoding::Utf8) return bytes.size();
+  const auto& table = ShownBytes();
+  size_t size = bytes.size();
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) size += table[static_cast<unsigned char>(c)].size - 1u;
+  }
+  return size;
 }
 
 unsigned ShownLength(unsigned char byte, TTextEncoding encoding) {

@@ -22,6 +22,8 @@ bool Cp1252Holds(const QString& text);
 // The UTF-8 that Scintilla holds for a text's bytes, and back.
 void AppendShown(std::string& out, std::string_view bytes, TTextEncoding encoding);
 std::string ShownToBytes(std::string_view shown, TTextEncoding encoding);
+// How many bytes Scintilla holds for the text's bytes.
+size_t ShownSize(std::string_view bytes, TTextEncoding encoding);
 // How many bytes Scintilla holds for one byte of the text.
 unsigned ShownLength(unsigned char byte, TTextEncoding encoding);
 

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -75,10 +76,14 @@ TCodeEditor::~TCodeEditor() {
   // Scintilla goes after the model; nothing it says on the way may reach us.
   disconnect(this, nullptr, this, nullptr);
   model_.Lines().SetChangeListener(nullptr);
+  if (ownDocument_) {
+    SendScintilla(Sci::SCI_SETDOCPOINTER, 0ul, ownDocument_);
+    SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0ul, ownDocument_);
+  }
 }
 
 void TCodeEditor::SetUpView() {
-  setUtf8(true);
+  SetUpDocument();
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   font.setPointSize(10);
   setFont(font);
@@ -89,11 +94,7 @@ void TCodeEditor::SetUpView() {
   setMarginWidth(1, 4);
   setEdgeMode(EdgeLine);
   setEdgeColumn(80);
-  // The view's own line breaks; the store keeps the file's.
-  setEolMode(EolUnix);
-  setIndentationsUseTabs(false);
   setAutoIndent(true);
-  setTabWidth(8);
   SendScintilla(Sci::SCI_SETVIRTUALSPACEOPTIONS,
                 static_cast<unsigned long>(Sci::SCVS_RECTANGULARSELECTION | Sci::SCVS_USERACCESSIBLE));
   SendScintilla(Sci::SCI_SETHSCROLLBAR, 1ul);
@@ -101,7 +102,40 @@ void TCodeEditor::SetUpView() {
   // Both scroll bars always, as on an empty page.
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+// The settings Scintilla keeps with a document rather than with the view.
+void TCodeEditor::SetUpDocument() {
+  setUtf8(true);
+  // The view's own line breaks; the store keeps the file's.
+  setEolMode(EolUnix);
+  setIndentationsUseTabs(false);
+  setTabWidth(8);
   SendScintilla(Sci::SCI_SETLEXER, static_cast<unsigned long>(Sci::SCLEX_CONTAINER));
+}
+
+// Shows another Scintilla document, empty or holding the model's lines, in
+// place of the one shown. Read-only and undo collecting stay as they were.
+void TCodeEditor::ShowDocument(void* document) {
+  const bool readOnly = isReadOnly();
+  const bool collecting = SendScintilla(Sci::SCI_GETUNDOCOLLECTION) != 0;
+  if (!ownDocument_) {
+    ownDocument_ = SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER);
+    SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0ul, ownDocument_);
+  }
+  // An undo group belongs to its document: the operation's goes on in the new one.
+  if (scopeDepth_ > 0) SendScintilla(Sci::SCI_ENDUNDOACTION);
+  SendScintilla(Sci::SCI_SETDOCPOINTER, 0ul, document);
+  SetUpDocument();
+  SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+  SendScintilla(Sci::SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collecting));
+  if (scopeDepth_ > 0) SendScintilla(Sci::SCI_BEGINUNDOACTION);
+  if (document == ownDocument_) {
+    SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0ul, ownDocument_);
+    ownDocument_ = nullptr;
+  }
+  colouring_->Reset();
+  UpdateMarginWidth();
 }
 
 void TCodeEditor::UpdateMarginWidth() {
@@ -127,6 +161,7 @@ void TCodeEditor::ReplaceRange(long start, long end, std::string_view utf8) {
 void TCodeEditor::ReplayStoreChange(const TLineChange& change) {
   if (readingBack_) return;
   ++replayedChanges_;
+  if (adopting_) return;  // the document shown next holds the lines already
   TFlagScope replaying(replaying_);
   colouring_->SetSuspended(true);
   const bool readOnly = isReadOnly();
@@ -140,6 +175,12 @@ void TCodeEditor::ReplayStoreChange(const TLineChange& change) {
   // exists in the view.
   switch (change.kind) {
     case TLineChange::Kind::Cleared: {
+      // A prepared document goes whole; the editor's own, put aside empty
+      // and without history, comes back.
+      if (ownDocument_) {
+        ShowDocument(ownDocument_);
+        break;
+      }
       // Only a new text empties a store whole: its history goes with it.
       // Scintilla must not be inside an undo group when its history is
       // emptied or collecting is switched.
@@ -392,6 +433,60 @@ void TCodeEditor::SetEncoding(TTextEncoding encoding) {
   model_.SetCaretPos(TCaretPos{});
   ShowModelCaret();
   Q_EMIT EncodingChanged();
+}
+
+std::unique_ptr<TPreparedText> TCodeEditor::PrepareText() {
+  const auto loader = static_cast<std::intptr_t>(
+      SendScintilla(Sci::SCI_CREATELOADER, 0ul, static_cast<long>(Sci::SC_DOCUMENTOPTION_DEFAULT)));
+  if (loader == 0) return nullptr;
+  return std::unique_ptr<TPreparedText>(new TPreparedText(reinterpret_cast<ScintillaLoader*>(loader)));
+}
+
+bool TCodeEditor::CanShowPrepared(const TPreparedText& text) {
+  if (!text.Ready()) return false;
+  // Inside an operation the model is ahead of the view.
+  if (scopeDepth_ == 0) SyncModelFromView();
+  return !model_.ReadOnly() && model_.SelectionMode() == TSelectionMode::smNormal && model_.Lines().LineCount() == 0 &&
+         model_.CaretPos() == TCaretPos{} && !model_.SelectionAvailable();
+}
+
+void TCodeEditor::ShowPrepared(TPreparedText& text) {
+  TModelScope scope(*this);
+  {
+    TFlagScope adopting(adopting_);
+    model_.Lines().TakeLines(text.model_.Lines());
+  }
+  model_.SetSelection(text.model_.SelectionBegin(), text.model_.SelectionEnd());
+  model_.SetModified(text.model_.Modified());
+  ShowDocument(text.loader_->ConvertToDocument());
+  text.loader_->Release();  // the view holds the document now
+  text.loader_ = nullptr;
+  text.ready_ = false;
+}
+
+TPreparedText::~TPreparedText() {
+  if (loader_) loader_->Release();
+}
+
+void TPreparedText::PasteBlock(const TClipBytes& block, const std::function<bool()>& cancelled) {
+  model_.PasteBlock(block);
+  // The document gets the text in one piece: Scintilla then sizes its buffer
+  // once, where growing it piece by piece would copy it over and over.
+  const TLineStore& lines = model_.Lines();
+  const int count = lines.LineCount();
+  size_t size = count > 0 ? static_cast<size_t>(count) - 1 : 0;
+  for (int i = 0; i < count; ++i) size += ShownSize(lines.LineAt(i), lines.Encoding());
+  if (cancelled()) return;
+  std::string shown;
+  shown.reserve(size);
+  constexpr int kLinesBetweenAsks = 1 << 16;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) shown += '\n';
+    AppendShown(shown, lines.LineAt(i), lines.Encoding());
+    if (i % kLinesBetweenAsks == 0 && cancelled()) return;
+  }
+  if (cancelled()) return;
+  ready_ = loader_->AddData(shown.data(), static_cast<std::ptrdiff_t>(shown.size())) == 0;
 }
 
 void TCodeEditor::ClearEditor() {

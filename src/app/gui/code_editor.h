@@ -31,6 +31,33 @@ class TClipboard;
 class TCustomScanner;
 class TEditorColouring;
 
+class ScintillaLoader;
+
+// A text made ready away from the user-interface thread, to be shown at once:
+// an editor model's lines and a Scintilla document holding them as the editor
+// shows them. The editor that will show it makes it (TCodeEditor::PrepareText,
+// on its thread); one other thread may then fill it.
+class TPreparedText {
+ public:
+  ~TPreparedText();
+  TPreparedText(const TPreparedText&) = delete;
+  TPreparedText& operator=(const TPreparedText&) = delete;
+
+  // As PasteBlock into a cleared editor. `cancelled` is asked now and then;
+  // once it says yes, or when the document cannot take the text, the text is
+  // left unready and the editor shows none of it.
+  void PasteBlock(const TClipBytes& block, const std::function<bool()>& cancelled);
+  bool Ready() const { return ready_; }
+
+ private:
+  friend class TCodeEditor;
+  explicit TPreparedText(ScintillaLoader* loader) : loader_(loader) {}
+
+  TEditorModel model_;
+  ScintillaLoader* loader_;  // owned until shown
+  bool ready_ = false;
+};
+
 class TCodeEditor final : public QsciScintilla {
   Q_OBJECT
 
@@ -57,6 +84,16 @@ class TCodeEditor final : public QsciScintilla {
   void CopySelection(TClipboard& clipboard);
   std::string SelectedText();
   void InsertAtCaret(std::string_view text);
+
+  // A text to fill on another thread and show with ShowPrepared; none when
+  // Scintilla gives no loader.
+  std::unique_ptr<TPreparedText> PrepareText();
+  // True when the text is ready and the editor stands as its paste began: not
+  // read-only, normal selection mode, empty, the caret at (1, 1).
+  bool CanShowPrepared(const TPreparedText& text);
+  // Takes the prepared text's lines and document, as PasteBlock would have
+  // filled the editor with them, as one undo step. Only when CanShowPrepared.
+  void ShowPrepared(TPreparedText& text);
 
   // Runs `operation` on the model with the widget's caret, selection and mode,
   // as one undo step, then shows the model's caret. For callers that drive the
@@ -143,6 +180,8 @@ class TCodeEditor final : public QsciScintilla {
   long PositionOf(TCaretPos pos, long* virtualSpace) const;
   TCaretPos CaretOf(long position, long virtualSpace) const;
   void UpdateMarginWidth();
+  void SetUpDocument();
+  void ShowDocument(void* document);
   TClipboard& Clipboard();
   void Guarded(const std::function<void()>& action);
 
@@ -155,6 +194,11 @@ class TCodeEditor final : public QsciScintilla {
   // change does not echo back.
   bool replaying_ = false;
   bool readingBack_ = false;
+  bool adopting_ = false;
+  // The document Scintilla was made with, kept while a prepared one is shown:
+  // it stands in for the text whenever the editor is cleared, and is shown
+  // again before the widget goes, which knows no other.
+  void* ownDocument_ = nullptr;
   int scopeDepth_ = 0;
   unsigned replayedChanges_ = 0;
   int marginDigits_ = 0;

@@ -16,13 +16,6 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-size_t ShownSize(std::string_view bytes, TTextEncoding encoding) {
-  if (encoding == TTextEncoding::Utf8) return bytes.size();
-  size_t size = 0;
-  for (char c : bytes) size += ShownLength(static_cast<unsigned char>(c), encoding);
-  return size;
-}
-
 // Scintilla takes BGR colours, as the design's literal colours are laid out.
 unsigned long SciColour(TColor color, TColor fallback) {
   return static_cast<unsigned long>(ColorToRGB(color == clNone ? fallback : color)) & 0xFFFFFFu;

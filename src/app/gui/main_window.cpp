@@ -28,6 +28,7 @@
 #include <atomic>
 #include <exception>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "app/convert.h"
@@ -160,7 +161,38 @@ struct TConversion {
   std::atomic<int> lineCount{0};
   std::exception_ptr failure;
   QString clipboardText;  // the page for the desktop clipboard, made on the thread too
+  std::unique_ptr<TPreparedText> prepared;  // the page as the output editor shows it, likewise
 };
+
+namespace {
+
+// Everything the page needs before it can be shown, made on the export
+// thread: its lines and document for the output editor, and its characters
+// for the desktop clipboard, side by side.
+void PreparePage(TConversion& conversion, const TClipBytes& page, bool desktopClipboard) {
+  std::exception_ptr textFailure;
+  std::thread text;
+  if (desktopClipboard) {
+    text = std::thread([&] {
+      try {
+        conversion.clipboardText = TQtClipboard::PlainText(page);
+      } catch (...) {
+        textFailure = std::current_exception();
+      }
+    });
+  }
+  std::exception_ptr preparedFailure;
+  try {
+    if (conversion.prepared) conversion.prepared->PasteBlock(page, [&] { return conversion.cancelled.load(); });
+  } catch (...) {
+    preparedFailure = std::current_exception();
+  }
+  if (text.joinable()) text.join();
+  if (textFailure) std::rethrow_exception(textFailure);
+  if (preparedFailure) std::rethrow_exception(preparedFailure);
+}
+
+}  // namespace
 
 QString FailureText(const std::string& message) {
   QString text = QString::fromLocal8Bit(message.data(), static_cast<qsizetype>(message.size()));
@@ -540,6 +572,7 @@ void TForm1::BitBtn3Click() {
   if (exportThread_) exportThread_->wait();
   RunCommand([this] {
     auto conversion = std::make_shared<TConversion>();
+    conversion->prepared = codeEditor3_->PrepareText();
     codeEditor1_->WithModel(
         [&](TEditorModel& source) { conversion->source = std::make_unique<TLineSnapshot>(source.Lines()); });
     exporter_->SetProgress([conversion](int done, int count) {
@@ -551,9 +584,7 @@ void TForm1::BitBtn3Click() {
     QThread* thread = QThread::create([this, conversion, desktopClipboard] {
       try {
         ExportPage(*exporter_, *exportScanner_, *conversion->source);
-        if (desktopClipboard && !conversion->cancelled) {
-          conversion->clipboardText = TQtClipboard::PlainText(exporter_->SharedOutput());
-        }
+        if (!conversion->cancelled) PreparePage(*conversion, exporter_->SharedOutput(), desktopClipboard);
       } catch (...) {
         conversion->failure = std::current_exception();
       }
@@ -600,7 +631,16 @@ void TForm1::ExportEnded(const std::shared_ptr<TConversion>& conversion) {
           bitBtn4_->hide();
           throw;
         }
-        ShowPage(parts);
+        if (conversion->prepared && codeEditor3_->CanShowPrepared(*conversion->prepared)) {
+          // What ShowPage does, with the lines and the view made on the export thread.
+          exporter_->PutOnClipboard(clipboard_);
+          codeEditor3_->ShowPrepared(*conversion->prepared);
+          const TLineStore& lines = output.Lines();
+          bitBtn4_->setVisible(!(lines.LineCount() == 0 || (lines.LineCount() == 1 && lines.LineAt(0).empty())));
+        } else {
+          conversion->prepared.reset();
+          ShowPage(parts);
+        }
       });
     });
     ShowFromTop(*codeEditor3_);
