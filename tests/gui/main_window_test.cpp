@@ -660,6 +660,47 @@ class MainWindowTest : public QObject {
     QVERIFY(h.errors.isEmpty());
   }
 
+  // The page Convert shows is the output editor's text like any other: the
+  // caret counts a character beyond ASCII as one, typing and undo reach the
+  // store, read-only stays through the next Convert and Load, and those
+  // replace the page whole.
+  void outputAfterConvert() {
+    Harness h(clipboard_);
+    QVERIFY(h.Converted("<p>caf\xE9</p>"));
+    const std::string page = h.Output().WholeText();
+    const TLineStore& lines = h.Output().Lines();
+    h.Output().setFocus();
+    h.Output().SetCaretPos(TCaretPos{1, 3});
+    QTest::sendKeyEvent(QTest::Click, &h.Output(), Qt::Key_Eacute, QStringLiteral("\u00E9"), Qt::NoModifier);
+    h.Output().SetCaretPos(TCaretPos{2, 3});
+    QTest::keyClicks(&h.Output(), QStringLiteral("X"));
+    h.Output().SetCaretPos(TCaretPos{1, 3});
+    QTest::keyClick(&h.Output(), Qt::Key_Tab);  // spaces, as the editor is set up
+    QVERIFY(lines.LineAt(2).substr(0, 10) == "        \xE9X");
+    QVERIFY(h.Output().ShownText() == h.Output().WholeText());
+    for (int i = 0; i < 3; ++i) QTest::keyClick(&h.Output(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(h.Output().WholeText() == page);
+    QVERIFY(h.Output().ShownText() == page);
+
+    // A read-only output editor is cleared and takes no page, as ever.
+    h.Output().setReadOnly(true);
+    QVERIFY(!h.Converted("<p>again</p>"));
+    QCOMPARE(h.Output().SendScintilla(Sci::SCI_GETLENGTH), 0l);
+    QVERIFY(h.Output().isReadOnly());
+    h.Output().setReadOnly(false);
+    QVERIFY(h.Converted("<p>again</p>"));
+    QVERIFY(h.Output().ShownText() == h.Output().WholeText());
+    h.Output().setReadOnly(true);
+    testing::TempDir dir;
+    testing::WriteFile(dir.File("in.txt"), "text");
+    h.answers << QString::fromStdString(dir.File("in.txt"));
+    QVERIFY(h.Run(QStringLiteral("BitBtn2")));
+    QCOMPARE(h.Output().Lines().LineCount(), 0);
+    QCOMPARE(h.Output().SendScintilla(Sci::SCI_GETLENGTH), 0l);
+    QVERIFY(h.Output().isReadOnly());
+    QVERIFY(h.errors.isEmpty());
+  }
+
   // After Convert, Load and Paste the editors show their first line.
   void editorsOpenAtTheirFirstLine() {
     std::string source;

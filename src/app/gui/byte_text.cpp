@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/code_page.h"
+#include "platform/large_block.h"
 
 namespace varnel {
 namespace {
@@ -27,13 +30,27 @@ const std::array<TShownByte, 256>& ShownBytes() {
   return table;
 }
 
+// Each byte's Windows-1252 character.
+const std::array<char16_t, 256>& ByteChars() {
+  static const std::array<char16_t, 256> table = [] {
+    std::array<char16_t, 256> chars{};
+    for (unsigned b = 0; b < 256; ++b) chars[b] = static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(b)));
+    return chars;
+  }();
+  return table;
+}
+
+bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
 }  // namespace
 
 QString BytesToQString(std::string_view bytes, TTextEncoding encoding) {
   if (encoding == TTextEncoding::Utf8) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   QChar* out = text.data();
-  for (char c : bytes) *out++ = QChar(static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(c))));
+  AdviseLargeBlock(out, bytes.size() * sizeof(QChar));
+  const auto& table = ByteChars();
+  for (char c : bytes) *out++ = QChar(table[static_cast<unsigned char>(c)]);
   return text;
 }
 
@@ -59,22 +76,40 @@ bool Cp1252Holds(const QString& text) {
   return true;
 }
 
-void AppendShown(std::string& out, std::string_view bytes, TTextEncoding encoding) {
-  if (encoding == TTextEncoding::Utf8) {
-    out += bytes;
-    return;
+size_t ShownBound(std::string_view bytes, TTextEncoding encoding) {
+  if (encoding == TTextEncoding::Utf8) return bytes.size();
+  // Bytes beyond ASCII counted eight at a time: their top bits, added up.
+  constexpr std::uint64_t kLowBits = 0x0101010101010101u;
+  size_t beyond = 0;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    beyond += static_cast<size_t>((((word >> 7) & kLowBits) * kLowBits) >> 56);
   }
+  for (; i < bytes.size(); ++i) beyond += IsAscii(bytes[i]) ? 0u : 1u;
+  return bytes.size() + 2 * beyond;
+}
+
+char* CopyShown(char* out, std::string_view bytes, TTextEncoding encoding) {
+  if (encoding == TTextEncoding::Utf8) return std::copy(bytes.begin(), bytes.end(), out);
   // Runs of ASCII, most of any text, go across whole.
   const auto& table = ShownBytes();
-  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
   for (auto at = bytes.begin(); at != bytes.end();) {
-    const auto run = std::find_if_not(at, bytes.end(), ascii);
-    out.append(at, run);
+    const auto run = std::find_if_not(at, bytes.end(), IsAscii);
+    out = std::copy(at, run, out);
     if (run == bytes.end()) break;
     const TShownByte& shown = table[static_cast<unsigned char>(*run)];
-    out.append(shown.utf8.data(), shown.size);
+    out = std::copy_n(shown.utf8.begin(), shown.size, out);
     at = run + 1;
   }
+  return out;
+}
+
+void AppendShown(std::string& out, std::string_view bytes, TTextEncoding encoding) {
+  const size_t at = out.size();
+  out.resize(at + ShownBound(bytes, encoding));
+  out.resize(static_cast<size_t>(CopyShown(out.data() + at, bytes, encoding) - out.data()));
 }
 
 std::string ShownToBytes(std::string_view shown, TTextEncoding encoding) {

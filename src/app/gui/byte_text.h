@@ -21,6 +21,10 @@ bool Cp1252Holds(const QString& text);
 
 // The UTF-8 that Scintilla holds for a text's bytes, and back.
 void AppendShown(std::string& out, std::string_view bytes, TTextEncoding encoding);
+// Room enough for the UTF-8 of the bytes, and that UTF-8 written there; the
+// end of what was written is returned.
+size_t ShownBound(std::string_view bytes, TTextEncoding encoding);
+char* CopyShown(char* out, std::string_view bytes, TTextEncoding encoding);
 std::string ShownToBytes(std::string_view shown, TTextEncoding encoding);
 // How many bytes Scintilla holds for the text's bytes.
 size_t ShownSize(std::string_view bytes, TTextEncoding encoding);

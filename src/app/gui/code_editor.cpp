@@ -436,10 +436,7 @@ void TCodeEditor::SetEncoding(TTextEncoding encoding) {
 }
 
 std::unique_ptr<TPreparedText> TCodeEditor::PrepareText() {
-  const auto loader = static_cast<std::intptr_t>(
-      SendScintilla(Sci::SCI_CREATELOADER, 0ul, static_cast<long>(Sci::SC_DOCUMENTOPTION_DEFAULT)));
-  if (loader == 0) return nullptr;
-  return std::unique_ptr<TPreparedText>(new TPreparedText(reinterpret_cast<ScintillaLoader*>(loader)));
+  return std::unique_ptr<TPreparedText>(new TPreparedText(*this));
 }
 
 bool TCodeEditor::CanShowPrepared(const TPreparedText& text) {
@@ -470,23 +467,46 @@ TPreparedText::~TPreparedText() {
 
 void TPreparedText::PasteBlock(const TClipBytes& block, const std::function<bool()>& cancelled) {
   model_.PasteBlock(block);
-  // The document gets the text in one piece: Scintilla then sizes its buffer
-  // once, where growing it piece by piece would copy it over and over.
+  if (!block || cancelled()) return;
   const TLineStore& lines = model_.Lines();
-  const int count = lines.LineCount();
-  size_t size = count > 0 ? static_cast<size_t>(count) - 1 : 0;
-  for (int i = 0; i < count; ++i) size += ShownSize(lines.LineAt(i), lines.Encoding());
-  if (cancelled()) return;
-  std::string shown;
-  shown.reserve(size);
-  constexpr int kLinesBetweenAsks = 1 << 16;
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) shown += '\n';
-    AppendShown(shown, lines.LineAt(i), lines.Encoding());
-    if (i % kLinesBetweenAsks == 0 && cancelled()) return;
+  const TTextEncoding encoding = lines.Encoding();
+  // The document is sized once, for the whole text: the lines are the block's
+  // bytes less their breaks, and each break is one LF. Growing it piece by
+  // piece would copy it over and over. Making it touches nothing of the view,
+  // so it may be asked for from this thread.
+  const size_t room = ShownBound(*block, encoding);
+  const auto loader = static_cast<std::intptr_t>(editor_.SendScintilla(
+      Sci::SCI_CREATELOADER, static_cast<unsigned long>(room),
+      static_cast<long>(Sci::SC_DOCUMENTOPTION_DEFAULT)));
+  if (loader == 0) return;
+  loader_ = reinterpret_cast<ScintillaLoader*>(loader);
+  // Then filled through a small buffer, a piece at a time.
+  constexpr size_t kPiece = size_t{1} << 20;
+  const std::unique_ptr<char[]> piece(new char[kPiece]);
+  char* end = piece.get();
+  const auto addPiece = [&] {
+    const bool added = loader_->AddData(piece.get(), end - piece.get()) == 0;
+    end = piece.get();
+    return added && !cancelled();
+  };
+  for (int i = 0; i < lines.LineCount(); ++i) {
+    std::string_view line = lines.LineAt(i);
+    if (i > 0) {
+      if (end == piece.get() + kPiece && !addPiece()) return;
+      *end++ = '\n';
+    }
+    while (!line.empty()) {
+      // A byte is shown as three at the most.
+      const size_t take = std::min(line.size(), static_cast<size_t>(piece.get() + kPiece - end) / 3);
+      if (take == 0) {
+        if (!addPiece()) return;
+        continue;
+      }
+      end = CopyShown(end, line.substr(0, take), encoding);
+      line.remove_prefix(take);
+    }
   }
-  if (cancelled()) return;
-  ready_ = loader_->AddData(shown.data(), static_cast<std::ptrdiff_t>(shown.size())) == 0;
+  ready_ = addPiece();
 }
 
 void TCodeEditor::ClearEditor() {

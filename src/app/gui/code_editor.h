@@ -44,17 +44,18 @@ class TPreparedText {
   TPreparedText& operator=(const TPreparedText&) = delete;
 
   // As PasteBlock into a cleared editor. `cancelled` is asked now and then;
-  // once it says yes, or when the document cannot take the text, the text is
-  // left unready and the editor shows none of it.
+  // once it says yes, or when Scintilla cannot take the text, the text is
+  // left unready.
   void PasteBlock(const TClipBytes& block, const std::function<bool()>& cancelled);
   bool Ready() const { return ready_; }
 
  private:
   friend class TCodeEditor;
-  explicit TPreparedText(ScintillaLoader* loader) : loader_(loader) {}
+  explicit TPreparedText(const QsciScintillaBase& editor) : editor_(editor) {}
 
+  const QsciScintillaBase& editor_;
   TEditorModel model_;
-  ScintillaLoader* loader_;  // owned until shown
+  ScintillaLoader* loader_ = nullptr;  // owned until shown
   bool ready_ = false;
 };
 
@@ -85,8 +86,8 @@ class TCodeEditor final : public QsciScintilla {
   std::string SelectedText();
   void InsertAtCaret(std::string_view text);
 
-  // A text to fill on another thread and show with ShowPrepared; none when
-  // Scintilla gives no loader.
+  // A text to fill on another thread and show with ShowPrepared. The editor
+  // must outlive the filling.
   std::unique_ptr<TPreparedText> PrepareText();
   // True when the text is ready and the editor stands as its paste began: not
   // read-only, normal selection mode, empty, the caret at (1, 1).
