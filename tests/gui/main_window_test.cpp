@@ -813,31 +813,34 @@ class MainWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
     h.Source().LoadFile(dir.File("source.txt"));
 
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer probe;
-    probe.setInterval(10);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-      longest = std::max(longest, clock.elapsed() - last);
-      last = clock.elapsed();
-    });
-    clock.start();
-    probe.start();
-    QTest::mouseClick(h.Button("BitBtn3"), Qt::LeftButton);
-    const qint64 click = clock.elapsed();
-    QVERIFY(QTest::qWaitFor([&] { return !h.form->Converting(); }, 600000));
-    h.Output().viewport()->repaint();
-    const qint64 shown = clock.elapsed();
-    probe.stop();
-    longest = std::max(longest, shown - last);
-    QVERIFY(h.errors.isEmpty());
-    QVERIFY(h.PreviewShown());
-    QVERIFY(AtFirstLine(h.Output()));
-    const std::string page = h.Output().WholeText();
-    qInfo("source of %zu bytes, page of %zu bytes: the click returned after %lld ms, page shown after %lld ms, "
-          "longest event-loop stall %lld ms",
-          source.size(), page.size(), click, shown, longest);
+    // Twice: the second page replaces the first.
+    for (const char* round : {"into an empty editor", "over the page before"}) {
+      QElapsedTimer clock;
+      qint64 last = 0;
+      qint64 longest = 0;
+      QTimer probe;
+      probe.setInterval(10);
+      QObject::connect(&probe, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+      });
+      clock.start();
+      probe.start();
+      QTest::mouseClick(h.Button("BitBtn3"), Qt::LeftButton);
+      const qint64 click = clock.elapsed();
+      QVERIFY(QTest::qWaitFor([&] { return !h.form->Converting(); }, 600000));
+      h.Output().viewport()->repaint();
+      const qint64 shown = clock.elapsed();
+      probe.stop();
+      longest = std::max(longest, shown - last);
+      QVERIFY(h.errors.isEmpty());
+      QVERIFY(h.PreviewShown());
+      QVERIFY(AtFirstLine(h.Output()));
+      const size_t page = h.Output().WholeText().size();
+      qInfo("source of %zu bytes, page of %zu bytes %s: the click returned after %lld ms, page shown after %lld ms, "
+            "longest event-loop stall %lld ms",
+            source.size(), page, round, click, shown, longest);
+    }
   }
 
   // A page of ten megabytes opens, shows and scrolls. The times are printed

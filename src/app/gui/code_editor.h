@@ -93,7 +93,8 @@ class TCodeEditor final : public QsciScintilla {
   // read-only, normal selection mode, empty, the caret at (1, 1).
   bool CanShowPrepared(const TPreparedText& text);
   // Takes the prepared text's lines and document, as PasteBlock would have
-  // filled the editor with them, as one undo step. Only when CanShowPrepared.
+  // filled the editor with them, but as no edit to undo: Scintilla's record of
+  // it would copy the whole text on this thread. Only when CanShowPrepared.
   void ShowPrepared(TPreparedText& text);
 
   // Runs `operation` on the model with the widget's caret, selection and mode,
