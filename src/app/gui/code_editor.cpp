@@ -479,7 +479,7 @@ void TPreparedText::PasteBlock(const TClipBytes& block, const std::function<bool
       Sci::SCI_CREATELOADER, static_cast<unsigned long>(room),
       static_cast<long>(Sci::SC_DOCUMENTOPTION_DEFAULT)));
   if (loader == 0) return;
-  loader_ = reinterpret_cast<ScintillaLoader*>(loader);
+  loader_ = reinterpret_cast<ILoader*>(loader);
   // Then filled through a small buffer, a piece at a time.
   constexpr size_t kPiece = size_t{1} << 20;
   const std::unique_ptr<char[]> piece(new char[kPiece]);

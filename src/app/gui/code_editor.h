@@ -31,8 +31,6 @@ class TClipboard;
 class TCustomScanner;
 class TEditorColouring;
 
-class ScintillaLoader;
-
 // A text made ready away from the user-interface thread, to be shown at once:
 // an editor model's lines and a Scintilla document holding them as the editor
 // shows them. The editor that will show it makes it (TCodeEditor::PrepareText,
@@ -55,7 +53,7 @@ class TPreparedText {
 
   const QsciScintillaBase& editor_;
   TEditorModel model_;
-  ScintillaLoader* loader_ = nullptr;  // owned until shown
+  ILoader* loader_ = nullptr;  // owned until shown
   bool ready_ = false;
 };
 

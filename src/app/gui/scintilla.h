@@ -13,21 +13,15 @@
 
 #include <cstddef>
 
-namespace varnel {
-
 // The loader SCI_CREATELOADER returns: a document not yet shown in any view,
 // which one other thread may fill before it is shown (ConvertToDocument gives
 // the pointer for SCI_SETDOCPOINTER). QScintilla ships no header for it; this
-// is Scintilla's interface, its three methods in their order.
-class ScintillaLoader {
+// is Scintilla's interface, its three methods in their order, under its own
+// name, so that the sanitizer's type check knows it for the library's.
+class ILoader {
  public:
   virtual int Release() = 0;
   // A status: 0 when the data was added.
   virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
   virtual void* ConvertToDocument() = 0;
-
- protected:
-  ~ScintillaLoader() = default;
 };
-
-}  // namespace varnel
