@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "app/gui/byte_text.h"
@@ -466,20 +467,33 @@ TPreparedText::~TPreparedText() {
 }
 
 void TPreparedText::PasteBlock(const TClipBytes& block, const std::function<bool()>& cancelled) {
-  model_.PasteBlock(block);
-  if (!block || cancelled()) return;
+  if (!block) {
+    model_.PasteBlock(block);
+    return;
+  }
+  // The lines are split while the document is made.
+  std::exception_ptr splitFailure;
+  {
+    std::jthread split([&] {
+      try {
+        model_.PasteBlock(block);
+      } catch (...) {
+        splitFailure = std::current_exception();
+      }
+    });
+    // The document is sized once, for the whole text, as Windows-1252 shows
+    // it, the larger: the lines are the block's bytes less their breaks, and
+    // each break is one LF. Growing it piece by piece would copy it over and
+    // over. Making it touches nothing of the view, so it may be asked for
+    // from this thread.
+    const size_t room = ShownBound(*block, TTextEncoding::Windows1252);
+    loader_ = reinterpret_cast<ILoader*>(static_cast<std::intptr_t>(editor_.SendScintilla(
+        Sci::SCI_CREATELOADER, static_cast<unsigned long>(room), static_cast<long>(Sci::SC_DOCUMENTOPTION_DEFAULT))));
+  }
+  if (splitFailure) std::rethrow_exception(splitFailure);
+  if (!loader_ || cancelled()) return;
   const TLineStore& lines = model_.Lines();
   const TTextEncoding encoding = lines.Encoding();
-  // The document is sized once, for the whole text: the lines are the block's
-  // bytes less their breaks, and each break is one LF. Growing it piece by
-  // piece would copy it over and over. Making it touches nothing of the view,
-  // so it may be asked for from this thread.
-  const size_t room = ShownBound(*block, encoding);
-  const auto loader = static_cast<std::intptr_t>(editor_.SendScintilla(
-      Sci::SCI_CREATELOADER, static_cast<unsigned long>(room),
-      static_cast<long>(Sci::SC_DOCUMENTOPTION_DEFAULT)));
-  if (loader == 0) return;
-  loader_ = reinterpret_cast<ILoader*>(loader);
   // Then filled through a small buffer, a piece at a time.
   constexpr size_t kPiece = size_t{1} << 20;
   const std::unique_ptr<char[]> piece(new char[kPiece]);
