@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QPoint>
 #include <QTest>
+#include <memory>
+#include <thread>
 
 #include "app/gui/byte_text.h"
 #include "app/gui/code_editor.h"
@@ -331,6 +333,44 @@ class CodeEditorTest : public QObject {
     QCOMPARE(editor.SendScintilla(Sci::SCI_STYLEGETBOLD, style), 0l);
     QCOMPARE(editor.SendScintilla(Sci::SCI_STYLEGETITALIC, style), 1l);
     QCOMPARE(editor.SendScintilla(Sci::SCI_STYLEGETUNDERLINE, style), 1l);
+    editor.SetScanner(nullptr);
+  }
+
+  // A text prepared on another thread shows as PasteBlock shows it: every
+  // kind of break, characters beyond ASCII (three bytes shown for the euro
+  // sign) also where the pieces it is loaded in meet, a line longer than a
+  // piece, and the colours; a cancelled one is never shown.
+  void preparedText() {
+    std::string text = "<b>a\x80\xE9</b>\rb\nc\r\n";
+    for (size_t i = 0; text.size() < 3'000'000; ++i) text += i % 7 == 0 ? '\x80' : i % 5 == 0 ? '\xE9' : 'x';
+    text += "\r\n\r\nend";
+    const TClipBytes block = MakeClipBytes(text);
+    THTMLScanner scanner;
+    TCodeEditor editor;
+    editor.SetScanner(&scanner);
+    TEditorModel expected;
+    expected.PasteBlock(block);
+
+    std::unique_ptr<TPreparedText> prepared = editor.PrepareText();
+    std::thread([&] { prepared->PasteBlock(block, [] { return false; }); }).join();
+    QVERIFY(prepared->Ready());
+    Fill(editor, "old text");
+    QVERIFY(!editor.CanShowPrepared(*prepared));
+    editor.ClearEditor();
+    QVERIFY(editor.CanShowPrepared(*prepared));
+    editor.ShowPrepared(*prepared);
+    QVERIFY(editor.WholeText() == expected.Lines().WholeText());
+    QVERIFY(editor.ShownText() == expected.Lines().WholeText());
+    QCOMPARE(editor.Lines().LineCount(), 6);
+    StyleToEnd(editor);
+    QCOMPARE(ShownAttribute(editor, scanner, 0, 1), scanner.KeyAttri());
+    editor.ClearEditor();
+    QCOMPARE(editor.SendScintilla(Sci::SCI_GETLENGTH), 0l);
+
+    std::unique_ptr<TPreparedText> cancelled = editor.PrepareText();
+    cancelled->PasteBlock(block, [] { return true; });
+    QVERIFY(!cancelled->Ready());
+    QVERIFY(!editor.CanShowPrepared(*cancelled));
     editor.SetScanner(nullptr);
   }
 };
