@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/code_page.h"
-#include "platform/large_block.h"
 
 namespace varnel {
 namespace {
@@ -48,7 +47,6 @@ QString BytesToQString(std::string_view bytes, TTextEncoding encoding) {
   if (encoding == TTextEncoding::Utf8) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   QChar* out = text.data();
-  AdviseLargeBlock(out, bytes.size() * sizeof(QChar));
   const auto& table = ByteChars();
   for (char c : bytes) *out++ = QChar(table[static_cast<unsigned char>(c)]);
   return text;
