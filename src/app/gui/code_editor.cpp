@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QThreadPool>
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
@@ -81,6 +82,7 @@ TCodeEditor::~TCodeEditor() {
     SendScintilla(Sci::SCI_SETDOCPOINTER, 0ul, ownDocument_);
     SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0ul, ownDocument_);
   }
+  if (shownLoader_) shownLoader_->Release();
 }
 
 void TCodeEditor::SetUpView() {
@@ -127,6 +129,11 @@ void TCodeEditor::ShowDocument(void* document) {
   // An undo group belongs to its document: the operation's goes on in the new one.
   if (scopeDepth_ > 0) SendScintilla(Sci::SCI_ENDUNDOACTION);
   SendScintilla(Sci::SCI_SETDOCPOINTER, 0ul, document);
+  // A prepared document shown until now is held by nothing else: freeing a
+  // large text takes a while, and another thread may take it.
+  if (ILoader* shown = std::exchange(shownLoader_, nullptr)) {
+    QThreadPool::globalInstance()->start([shown] { shown->Release(); });
+  }
   SetUpDocument();
   SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
   SendScintilla(Sci::SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collecting));
@@ -457,8 +464,7 @@ void TCodeEditor::ShowPrepared(TPreparedText& text) {
   model_.SetSelection(text.model_.SelectionBegin(), text.model_.SelectionEnd());
   model_.SetModified(text.model_.Modified());
   ShowDocument(text.loader_->ConvertToDocument());
-  text.loader_->Release();  // the view holds the document now
-  text.loader_ = nullptr;
+  shownLoader_ = std::exchange(text.loader_, nullptr);
   text.ready_ = false;
 }
 

@@ -199,6 +199,9 @@ class TCodeEditor final : public QsciScintilla {
   // it stands in for the text whenever the editor is cleared, and is shown
   // again before the widget goes, which knows no other.
   void* ownDocument_ = nullptr;
+  // The prepared document shown, as its loader, which holds a reference of
+  // its own to it.
+  ILoader* shownLoader_ = nullptr;
   int scopeDepth_ = 0;
   unsigned replayedChanges_ = 0;
   int marginDigits_ = 0;
