@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QThreadPool>
 #include <utility>
 
 #include "app/gui/byte_text.h"
@@ -39,8 +40,13 @@ void TQtClipboard::Open() {
 void TQtClipboard::Close() {
   open_ = false;
   if (!pending_) return;
+  // The text handed over before goes with its data; a page's is large, and
+  // is freed on a pool thread, not on the window's.
+  QString previous = placed_ ? placed_->text() : QString();
+  placed_ = pending_.get();
   // The desktop clipboard takes ownership of the data.
   DesktopClipboard()->setMimeData(pending_.release());
+  if (!previous.isEmpty()) QThreadPool::globalInstance()->start([text = std::move(previous)]() mutable { text = QString(); });
 }
 
 void TQtClipboard::Clear() { pending_ = std::make_unique<QMimeData>(); }

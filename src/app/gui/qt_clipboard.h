@@ -7,12 +7,12 @@
 // Between Open and Close the formats set are collected and handed to the
 // desktop in one piece when the clipboard is closed.
 
+#include <QMimeData>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
 #include "platform/clipboard.h"
-
-class QMimeData;
 
 namespace varnel {
 
@@ -44,6 +44,7 @@ class TQtClipboard final : public TClipboard {
   TClipBytes preparedBlock_;
   QString preparedText_;
   std::unique_ptr<QMimeData> pending_;  // what Close hands over, when anything was set
+  QPointer<QMimeData> placed_;  // what Close handed over last, while the desktop clipboard holds it
 };
 
 }  // namespace varnel
