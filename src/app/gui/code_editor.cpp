@@ -473,10 +473,7 @@ TPreparedText::~TPreparedText() {
 }
 
 void TPreparedText::PasteBlock(const TClipBytes& block, const std::function<bool()>& cancelled) {
-  if (!block) {
-    model_.PasteBlock(block);
-    return;
-  }
+  if (!block) return;  // nothing to paste
   // The lines are split while the document is made.
   std::exception_ptr splitFailure;
   {
