@@ -23,12 +23,16 @@ void Convert(const TConvertParts& parts) {
   ShowPage(parts);
 }
 
-void ShowPage(const TConvertParts& parts) {
+void ShowPage(const TConvertParts& parts, const std::function<void()>& paste) {
   const auto showPreview = [&](bool visible) {
     if (parts.showPreview) parts.showPreview(visible);
   };
   parts.exporter.PutOnClipboard(parts.clipboard);
-  parts.output.PasteBlock(parts.exporter.SharedOutput());
+  if (paste) {
+    paste();
+  } else {
+    parts.output.PasteBlock(parts.exporter.SharedOutput());
+  }
   showPreview(true);
   // The output holds text unless it is no line or one empty line, the same
   // test as an empty WholeText without building the whole text.

@@ -37,7 +37,10 @@ void Convert(const TConvertParts& parts);
 // just before the second half, or alone where the export ended with EAbort.
 void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSource& source,
                 const std::string& title = kConvertTitle);
-void ShowPage(const TConvertParts& parts);
+// `paste`, when given, puts the page into the output editor in place of
+// PasteBlock: for a window that made the editor's lines and view on the export
+// thread.
+void ShowPage(const TConvertParts& parts, const std::function<void()>& paste = {});
 
 // The clipboard format of HTML for other programs: it travels as "text/html".
 TClipFormat TextHtmlFormat();

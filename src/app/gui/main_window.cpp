@@ -632,11 +632,7 @@ void TForm1::ExportEnded(const std::shared_ptr<TConversion>& conversion) {
           throw;
         }
         if (conversion->prepared && codeEditor3_->CanShowPrepared(*conversion->prepared)) {
-          // What ShowPage does, with the lines and the view made on the export thread.
-          exporter_->PutOnClipboard(clipboard_);
-          codeEditor3_->ShowPrepared(*conversion->prepared);
-          const TLineStore& lines = output.Lines();
-          bitBtn4_->setVisible(!(lines.LineCount() == 0 || (lines.LineCount() == 1 && lines.LineAt(0).empty())));
+          ShowPage(parts, [&] { codeEditor3_->ShowPrepared(*conversion->prepared); });
         } else {
           conversion->prepared.reset();
           ShowPage(parts);
