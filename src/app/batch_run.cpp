@@ -1,6 +1,5 @@
 #include "app/batch_run.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,14 +105,6 @@ std::string Warnings(const TLineStore& lines, TEncodingChoice encoding, const st
 std::string EmptyInputMessage(const std::string& input) {
   if (input == kStandardStream) return "varnel: nothing to convert: standard input is empty\n";
   return "varnel: nothing to convert: \"" + QuotedName(input) + "\" is empty\n";
-}
-
-// The cores this process may run on.
-unsigned UsableCores() {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // Runs a conversion step and turns its failure into the one line users see.

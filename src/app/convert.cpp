@@ -1,5 +1,10 @@
 #include "app/convert.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
+
 #include "export/fixed_runs.h"
 #include "platform/errors.h"
 
@@ -9,6 +14,7 @@ void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSourc
   exporter.SetTitle(title);
   exporter.SetAsPlainText(true);
   exporter.SetTypedHighlighter(scanner);
+  exporter.SetThreads(UsableCores());
   exporter.ExportAllLines(&source);
 }
 
@@ -38,6 +44,13 @@ void ShowPage(const TConvertParts& parts, const std::function<void()>& paste) {
   // test as an empty WholeText without building the whole text.
   const TLineStore& lines = parts.output.Lines();
   if (lines.LineCount() == 0 || (lines.LineCount() == 1 && lines.LineAt(0).empty())) showPreview(false);
+}
+
+unsigned UsableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 TClipFormat TextHtmlFormat() { return RegisterClipboardFormat("text/html"); }

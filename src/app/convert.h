@@ -35,12 +35,16 @@ void Convert(const TConvertParts& parts);
 // export, which touches only the exporter, the scanner and the lines given;
 // then, with the page made, the rest of Convert. The output editor is cleared
 // just before the second half, or alone where the export ended with EAbort.
+// The export of a large text uses every core.
 void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSource& source,
                 const std::string& title = kConvertTitle);
 // `paste`, when given, puts the page into the output editor in place of
 // PasteBlock: for a window that made the editor's lines and view on the export
 // thread.
 void ShowPage(const TConvertParts& parts, const std::function<void()>& paste = {});
+
+// The cores this process may run on.
+unsigned UsableCores();
 
 // The clipboard format of HTML for other programs: it travels as "text/html".
 TClipFormat TextHtmlFormat();

@@ -85,6 +85,15 @@ class TCustomExporter {
   // fails gives no more and settles the stream before it empties the buffer.
   void SetStream(TPageStream* stream) { stream_ = stream; }
 
+  // Threads an export may use: with more than one, a large text is cut into
+  // pieces of lines exported side by side, for the same bytes. Only writers
+  // with fixed mark-up use them. 1 by default.
+  unsigned Threads() const { return threads_; }
+  void SetThreads(unsigned threads) { threads_ = threads > 1 ? threads : 1; }
+  // The text of one piece, in bytes; 0 gives the engine's own. Tests make it
+  // tiny to put the pieces' seams everywhere.
+  void SetPieceSize(size_t bytes) { pieceSize_ = bytes; }
+
   TCustomScanner* Highlighter() const { return highlighter_; }
   virtual void SetHighlighter(TCustomScanner* scanner);
   // The same, for a scanner whose own type is known to the caller: the export
@@ -190,6 +199,12 @@ class TCustomExporter {
   struct TExportRange;
   template <class Scanner>
   void WriteFixedRuns(Scanner& scanner, const TFixedMarkup& markup, const TExportRange& range);
+  template <class Scanner>
+  class TRunWriter;
+  // WriteFixedRuns on several threads; false, having written nothing, when the
+  // text is too small for threads to pay or the highlighter cannot be copied.
+  template <class Scanner>
+  bool WriteParallelRuns(Scanner& scanner, const TFixedMarkup& markup, const TExportRange& range);
   // WriteFixedRuns with the highlighter read as a Scanner.
   template <class Scanner>
   void WriteTypedRuns(const TFixedMarkup& markup, const TExportRange& range);
@@ -224,6 +239,8 @@ class TCustomExporter {
   std::string title_ = "Untitled";
   bool useBackground_ = false;
   TTokenAttributes* takenAttribute_ = nullptr;
+  unsigned threads_ = 1;
+  size_t pieceSize_ = 0;
 };
 
 }  // namespace varnel

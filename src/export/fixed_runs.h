@@ -9,11 +9,13 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "export/exporter.h"
@@ -209,6 +211,42 @@ constexpr size_t KindSlots() {
   }
 }
 
+// What tells runs apart, the rule of TakeTokenAttribute: a token continues the
+// run unless its background (when backgrounds are in use; else clNone here),
+// foreground or style differs.
+struct TLookValue {
+  TColor background;
+  TColor foreground;
+  TFontStyles style;
+  bool operator==(const TLookValue&) const = default;
+};
+
+// A scanner's attributes and the Highlighter's of the same names, for a
+// scanner that is a copy of the Highlighter; empty for the Highlighter itself.
+using TAttributeMap = std::vector<std::pair<TTokenAttributes*, TTokenAttributes*>>;
+
+// Thrown when a piece's bytes would outgrow the buffer's cap.
+struct TPieceFull {};
+
+// The bytes a worker writes for a piece: grown on demand, without the zero
+// filling of a string, up to a cap that keeps the pieces in flight small.
+class TPieceBuffer {
+ public:
+  explicit TPieceBuffer(size_t cap) : cap_(cap) {}
+  char* Data() { return bytes_.get(); }
+  const char* Data() const { return bytes_.get(); }
+  size_t Size() const { return size_; }
+  // Room for `size` more bytes past `used`; TPieceFull beyond the cap.
+  void Extend(size_t size);
+
+  size_t used = 0;
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+  size_t cap_;
+};
+
 }  // namespace fixed_runs
 
 struct TCustomExporter::TExportRange {
@@ -227,148 +265,289 @@ struct TCustomExporter::TExportRange {
   }
 };
 
+// Writes the runs of a range of lines, token by token, into the exporter's
+// buffer or into a piece's buffer of its own; keeps where the writing stands
+// from one call to the next.
 template <class Scanner>
-void TCustomExporter::WriteFixedRuns(Scanner& scanner, const TFixedMarkup& markup, const TExportRange& range) {
+class TCustomExporter::TRunWriter {
+ public:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
   // What a run needs of an attribute, worked out on its first token.
   struct TRunLook {
-    TTokenAttributes* attribute;
+    TTokenAttributes* scanned;    // as the scanner gives it
+    TTokenAttributes* attribute;  // the Highlighter's own of the same name
     TColor background;
     TColor foreground;
     TFontStyles style;
+    fixed_runs::TLookValue value;
     size_t look;  // the same for attributes whose tokens share a run
     fixed_runs::TPaddedText opening;
   };
-  // Openings outlive the looks list's growth.
-  std::vector<std::unique_ptr<std::string>> openings;
-  std::vector<TRunLook> looks;
-  size_t longestOpening = 0;
-  const auto lookIndex = [&](TTokenAttributes* attribute) {
-    for (size_t k = 0; k < looks.size(); ++k) {
-      if (looks[k].attribute == attribute) return k;
+  // Where the writing stands; entries are indexes in Looks().
+  struct TState {
+    size_t runLook = kNone;      // the look of the run open
+    size_t runIndex = kNone;     // the attribute that opened it
+    size_t takenIndex = kNone;   // the attribute of the last token
+    std::uint32_t openings = 0;  // runs opened so far
+    std::uint32_t tokens = 0;    // tokens written so far
+    size_t firstOpening = 0;     // where the first opening begins, once a run was opened
+    size_t firstIndex = kNone;   // the attribute that opened the first run
+  };
+  TRunWriter(TCustomExporter& exporter, Scanner& scanner, const TFixedMarkup& markup, TTextEncoding encoding,
+             fixed_runs::TAttributeMap map = {})
+      : exporter_(exporter),
+        scanner_(scanner),
+        map_(std::move(map)),
+        safe_(*exporter.entities_, encoding),
+        // What one byte of a token may grow to: a UTF-8 byte of no character
+        // becomes "&#xFFFD;", and no longer character reference is written for
+        // fewer bytes.
+        perByte_(encoding == TTextEncoding::Utf8
+                     ? std::max(exporter.entities_->longest, fixed_runs::kLongestReference - 2)
+                     : exporter.entities_->longest),
+        closing_(markup.runClosing),
+        lineBreak_(markup.lineBreak),
+        // Padded copies may write past their text.
+        markupRoom_(2 * fixed_runs::kPaddedText + markup.runClosing.size() + fixed_runs::TEntityTable::kPacked) {
+    byKind_.fill(kNone);
+  }
+
+  Scanner& ScannerOf() { return scanner_; }
+  const std::vector<TRunLook>& Looks() const { return looks_; }
+  const TState& State() const { return state_; }
+  // Writes into the piece's buffer from its start, with no run open; none
+  // writes on at the end of the exporter's buffer, as the state stands.
+  void Restart(fixed_runs::TPieceBuffer* piece) {
+    piece_ = piece;
+    if (piece_) piece_->used = 0;
+    state_ = TState{};
+  }
+  // The look of the run open, if one is.
+  const fixed_runs::TLookValue* OpenLook() const {
+    return state_.runIndex == kNone ? nullptr : &looks_[state_.runIndex].value;
+  }
+  // The run open is the one `attribute` (the Highlighter's own) opened.
+  void SetOpen(TTokenAttributes* attribute) {
+    state_.runIndex = LookIndex(attribute);
+    state_.runLook = looks_[state_.runIndex].look;
+  }
+  void SetTaken(TTokenAttributes* attribute) { state_.takenIndex = LookIndex(attribute); }
+
+  // Writes lines first to last, calling atLine(line, state, offset) before
+  // each, with the offset of the line's first byte in the buffer written.
+  template <class AtLine>
+  void WriteLines(const TExportRange& range, int first, int last, AtLine&& atLine) {
+    char* base;
+    char* limit;
+    char* out;
+    Area(base, out, limit);
+    const auto room = [&](size_t size) {
+      if (static_cast<size_t>(limit - out) >= size) return;
+      const auto used = static_cast<size_t>(out - base);
+      Extend(used, size);
+      Area(base, out, limit);
+    };
+    TState s = state_;
+    // Kept when the writing fails too: a piece that ran out of room still
+    // tells where its first run opened.
+    struct TKeep {
+      TState& to;
+      const TState& from;
+      ~TKeep() { to = from; }
+    } keep{state_, s};
+
+    for (int i = first; i <= last; ++i) {
+      atLine(i, static_cast<const TState&>(s), static_cast<size_t>(out - base));
+      const std::string_view line = range.Line(i);
+      const char* const lineEnd = line.data() + line.size();
+      scanner_.StartLine(line, i);
+      while (!scanner_.LineDone()) {
+        const size_t index = CurrentIndex();
+        const std::string_view token = scanner_.TokenView();
+        room(markupRoom_ + longestOpening_ + std::min(token.size(), fixed_runs::kCopyPiece) * perByte_);
+        const TRunLook& look = looks_[index];
+        if (look.look != s.runLook) {
+          if (s.runLook != kNone) {
+            out = closing_.PutInto(out);
+          } else {
+            s.firstOpening = static_cast<size_t>(out - base);
+            s.firstIndex = index;
+          }
+          out = look.opening.PutInto(out);
+          s.runLook = look.look;
+          s.runIndex = index;
+          ++s.openings;
+        }
+        const char* begin = token.data();
+        const char* const end = begin + token.size();
+        // A scanner of the contract views tokens in its line; any other token is
+        // copied without reading around it.
+        const std::less_equal<const char*> notAfter;
+        const bool inLine = notAfter(line.data(), begin) && notAfter(end, lineEnd);
+        for (;;) {
+          const char* const pieceEnd = fixed_runs::PieceEnd(begin, end);
+          out = safe_.Copy(out, begin, pieceEnd, inLine ? lineEnd : end);
+          if (pieceEnd == end) break;
+          begin = pieceEnd;
+          room(markupRoom_ + std::min(static_cast<size_t>(end - begin), fixed_runs::kCopyPiece) * perByte_);
+        }
+        s.takenIndex = index;
+        ++s.tokens;
+        scanner_.NextToken();
+      }
+      room(markupRoom_);
+      out = lineBreak_.PutInto(out);
     }
-    openings.push_back(std::make_unique<std::string>(RunOpening(attribute)));
-    TRunLook entry{attribute,
-                   EffectiveColor(attribute ? attribute->Background() : clNone, color_),
-                   EffectiveColor(attribute ? attribute->Foreground() : clNone, font_.Color),
+    Settle(static_cast<size_t>(out - base));
+  }
+
+  // Where the writing ends: in a piece's buffer, the offset past its last byte.
+  size_t Used() const { return piece_ ? piece_->used : exporter_.used_; }
+
+  // Closes the run open, the end of an export.
+  void Close() {
+    if (state_.runLook == kNone) return;
+    char* base;
+    char* limit;
+    char* out;
+    Area(base, out, limit);
+    if (static_cast<size_t>(limit - out) < markupRoom_) {
+      Extend(static_cast<size_t>(out - base), markupRoom_);
+      Area(base, out, limit);
+    }
+    out = closing_.PutInto(out);
+    Settle(static_cast<size_t>(out - base));
+  }
+
+  // Leaves the engine's state as the hooks would have left it.
+  void Finish() {
+    if (state_.runIndex != kNone) {
+      const TRunLook& run = looks_[state_.runIndex];
+      exporter_.firstRunPending_ = false;
+      exporter_.runBackground_ = run.background;
+      exporter_.runForeground_ = run.foreground;
+      exporter_.runStyle_ = run.style;
+    }
+    if (state_.takenIndex != kNone) exporter_.takenAttribute_ = looks_[state_.takenIndex].attribute;
+  }
+
+ private:
+  void Area(char*& base, char*& out, char*& limit) const {
+    if (piece_) {
+      base = piece_->Data();
+      out = base + piece_->used;
+      limit = base + piece_->Size();
+    } else {
+      base = exporter_.buffer_->data();
+      out = base + exporter_.used_;
+      limit = base + exporter_.buffer_->size();
+    }
+  }
+  void Settle(size_t used) {
+    if (piece_) {
+      piece_->used = used;
+    } else {
+      exporter_.used_ = used;
+    }
+  }
+  // Room for `size` bytes past the `used` bytes written.
+  void Extend(size_t used, size_t size) {
+    Settle(used);
+    if (piece_) {
+      piece_->Extend(size);
+    } else {
+      exporter_.ExtendOutput(size);
+    }
+  }
+
+  TTokenAttributes* Own(TTokenAttributes* scanned) const {
+    for (const auto& [theirs, own] : map_) {
+      if (theirs == scanned) return own;
+    }
+    return scanned;
+  }
+
+  size_t LookIndex(TTokenAttributes* scanned) {
+    for (size_t k = 0; k < looks_.size(); ++k) {
+      if (looks_[k].scanned == scanned) return k;
+    }
+    TTokenAttributes* const attribute = Own(scanned);
+    openings_.push_back(std::make_unique<std::string>(exporter_.RunOpening(attribute)));
+    TRunLook entry{scanned,
+                   attribute,
+                   EffectiveColor(attribute ? attribute->Background() : clNone, exporter_.color_),
+                   EffectiveColor(attribute ? attribute->Foreground() : clNone, exporter_.font_.Color),
                    attribute ? attribute->Style() : TFontStyles{0},
-                   looks.size(),
-                   fixed_runs::TPaddedText(*openings.back())};
+                   {},
+                   looks_.size(),
+                   fixed_runs::TPaddedText(*openings_.back())};
     // The rule of TakeTokenAttribute: a token continues the run unless its
     // background (when in use), foreground or style differs.
-    for (const TRunLook& other : looks) {
-      if ((!useBackground_ || other.background == entry.background) && other.foreground == entry.foreground &&
-          other.style == entry.style) {
+    entry.value = {exporter_.useBackground_ ? entry.background : clNone, entry.foreground, entry.style};
+    for (const TRunLook& other : looks_) {
+      if (other.value == entry.value) {
         entry.look = other.look;
         break;
       }
     }
-    longestOpening = std::max(longestOpening, entry.opening.text.size());
-    looks.push_back(std::move(entry));
-    return looks.size() - 1;
-  };
+    longestOpening_ = std::max(longestOpening_, entry.opening.text.size());
+    looks_.push_back(std::move(entry));
+    return looks_.size() - 1;
+  }
 
-  constexpr size_t kNone = static_cast<size_t>(-1);
-  // A scanner whose attribute follows from its token kind has its looks found
-  // by kind; a kind outside its count, and any other scanner, by the attribute.
-  std::array<size_t, fixed_runs::KindSlots<Scanner>()> byKind;
-  byKind.fill(kNone);
-  TTokenAttributes* lastAttribute = nullptr;
-  size_t lastIndex = kNone;
-  const auto currentIndex = [&] {
+  // The look of the current token. A scanner whose attribute follows from its
+  // token kind has its looks found by kind; a kind outside its count, and any
+  // other scanner, by the attribute.
+  size_t CurrentIndex() {
     if constexpr (fixed_runs::KindedScanner<Scanner>) {
-      const auto kind = static_cast<size_t>(scanner.Kind());
-      if (kind < byKind.size()) {
-        size_t& index = byKind[kind];
-        if (index == kNone) index = lookIndex(scanner.TokenAttribute());
+      const auto kind = static_cast<size_t>(scanner_.Kind());
+      if (kind < byKind_.size()) {
+        size_t& index = byKind_[kind];
+        if (index == kNone) index = LookIndex(scanner_.TokenAttribute());
         return index;
       }
     }
-    TTokenAttributes* attribute = scanner.TokenAttribute();
-    if (attribute != lastAttribute || lastIndex == kNone) {
-      lastAttribute = attribute;
-      lastIndex = lookIndex(attribute);
+    TTokenAttributes* attribute = scanner_.TokenAttribute();
+    if (attribute != lastAttribute_ || lastIndex_ == kNone) {
+      lastAttribute_ = attribute;
+      lastIndex_ = LookIndex(attribute);
     }
-    return lastIndex;
-  };
-
-  const fixed_runs::TSafeCopier safe(*entities_, range.encoding);
-  // What one byte of a token may grow to: a UTF-8 byte of no character becomes
-  // "&#xFFFD;", and no longer character reference is written for fewer bytes.
-  const size_t perByte =
-      range.encoding == TTextEncoding::Utf8 ? std::max(entities_->longest, fixed_runs::kLongestReference - 2)
-                                            : entities_->longest;
-  const fixed_runs::TPaddedText closing(markup.runClosing);
-  const fixed_runs::TPaddedText lineBreak(markup.lineBreak);
-
-  char* out = buffer_->data() + used_;
-  char* limit = buffer_->data() + buffer_->size();
-  const auto room = [&](size_t size) {
-    if (static_cast<size_t>(limit - out) >= size) return;
-    used_ = static_cast<size_t>(out - buffer_->data());
-    ExtendOutput(size);
-    out = buffer_->data() + used_;
-    limit = buffer_->data() + buffer_->size();
-  };
-  // Padded copies may write past their text.
-  const size_t markupRoom = 2 * fixed_runs::kPaddedText + markup.runClosing.size() + fixed_runs::TEntityTable::kPacked;
-
-  size_t runLook = kNone;
-  size_t runIndex = kNone;  // the attribute that opened the run
-  size_t takenIndex = kNone;
-  for (int i = range.startLine; i <= range.stopLine; ++i) {
-    ReportProgress(range, i);
-    const std::string_view line = range.Line(i);
-    const char* const lineEnd = line.data() + line.size();
-    scanner.StartLine(line, i);
-    while (!scanner.LineDone()) {
-      const size_t index = currentIndex();
-      const std::string_view token = scanner.TokenView();
-      room(markupRoom + longestOpening + std::min(token.size(), fixed_runs::kCopyPiece) * perByte);
-      const TRunLook& look = looks[index];
-      if (look.look != runLook) {
-        if (runLook != kNone) out = closing.PutInto(out);
-        out = look.opening.PutInto(out);
-        runLook = look.look;
-        runIndex = index;
-      }
-      const char* begin = token.data();
-      const char* const end = begin + token.size();
-      // A scanner of the contract views tokens in its line; any other token is
-      // copied without reading around it.
-      const std::less_equal<const char*> notAfter;
-      const bool inLine = notAfter(line.data(), begin) && notAfter(end, lineEnd);
-      for (;;) {
-        const char* const pieceEnd = fixed_runs::PieceEnd(begin, end);
-        out = safe.Copy(out, begin, pieceEnd, inLine ? lineEnd : end);
-        if (pieceEnd == end) break;
-        begin = pieceEnd;
-        room(markupRoom + std::min(static_cast<size_t>(end - begin), fixed_runs::kCopyPiece) * perByte);
-      }
-      takenIndex = index;
-      scanner.NextToken();
-    }
-    room(markupRoom);
-    out = lineBreak.PutInto(out);
+    return lastIndex_;
   }
-  if (runLook != kNone) {
-    room(markupRoom);
-    out = closing.PutInto(out);
-  }
-  used_ = static_cast<size_t>(out - buffer_->data());
 
-  // The engine's state as the hooks would have left it.
-  if (runIndex != kNone) {
-    firstRunPending_ = false;
-    runBackground_ = looks[runIndex].background;
-    runForeground_ = looks[runIndex].foreground;
-    runStyle_ = looks[runIndex].style;
-  }
-  if (takenIndex != kNone) takenAttribute_ = looks[takenIndex].attribute;
+  TCustomExporter& exporter_;
+  Scanner& scanner_;
+  fixed_runs::TAttributeMap map_;
+  std::vector<TRunLook> looks_;
+  // Openings outlive the looks list's growth.
+  std::vector<std::unique_ptr<std::string>> openings_;
+  size_t longestOpening_ = 0;
+  std::array<size_t, fixed_runs::KindSlots<Scanner>()> byKind_;
+  TTokenAttributes* lastAttribute_ = nullptr;
+  size_t lastIndex_ = kNone;
+  const fixed_runs::TSafeCopier safe_;
+  const size_t perByte_;
+  const fixed_runs::TPaddedText closing_;
+  const fixed_runs::TPaddedText lineBreak_;
+  const size_t markupRoom_;
+  fixed_runs::TPieceBuffer* piece_ = nullptr;
+  TState state_;
+};
+
+template <class Scanner>
+void TCustomExporter::WriteFixedRuns(Scanner& scanner, const TFixedMarkup& markup, const TExportRange& range) {
+  TRunWriter<Scanner> writer(*this, scanner, markup, range.encoding);
+  writer.WriteLines(range, range.startLine, range.stopLine,
+                    [&](int line, const auto&, size_t) { ReportProgress(range, line); });
+  writer.Close();
+  writer.Finish();
 }
 
 template <class Scanner>
 void TCustomExporter::WriteTypedRuns(const TFixedMarkup& markup, const TExportRange& range) {
-  WriteFixedRuns(static_cast<Scanner&>(*highlighter_), markup, range);
+  Scanner& scanner = static_cast<Scanner&>(*highlighter_);
+  if (threads_ > 1 && WriteParallelRuns(scanner, markup, range)) return;
+  WriteFixedRuns(scanner, markup, range);
 }
 
 template <class Scanner>
@@ -378,3 +557,5 @@ void TCustomExporter::SetTypedHighlighter(Scanner& scanner) {
 }
 
 }  // namespace varnel
+
+#include "export/parallel_runs.h"
