@@ -29,9 +29,10 @@ void MakeSafe(benchmark::State& state, const char* file) {
 // With `keepPages` every page stays referenced, as the clipboard and the output
 // editor keep it, so each export writes into fresh memory as one run of the
 // program does; without, the writer reuses its buffer. `fragment` and
-// `inlineStyles` give the page variants of --fragment and --inline-styles.
+// `inlineStyles` give the page variants of --fragment and --inline-styles;
+// `threads` the threads the export may use.
 void ExportAllLines(benchmark::State& state, const char* file, bool keepPages, bool fragment = false,
-                    bool inlineStyles = false) {
+                    bool inlineStyles = false, unsigned threads = 1) {
   varnel::TLineStore lines;
   try {
     lines.LoadFile(CorpusPath(file));
@@ -48,6 +49,7 @@ void ExportAllLines(benchmark::State& state, const char* file, bool keepPages, b
   writer.SetCreateHTMLFragment(fragment);
   writer.SetAsciiOnly(fragment);
   writer.SetInlineStyles(inlineStyles);
+  writer.SetThreads(threads);
   std::int64_t textBytes = 0;
   for (int i = 0; i < lines.LineCount(); ++i) textBytes += static_cast<std::int64_t>(lines.LineAt(i).size());
   varnel::TClipBytes kept;
@@ -65,6 +67,13 @@ BENCHMARK_CAPTURE(ExportAllLines, html_source_4MB_fresh_page, varnel::bench::kHt
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ExportAllLines, html_source_4MB_reused_buffer, varnel::bench::kHtmlSource, false)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExportAllLines, html_source_4MB_fresh_page_2_threads, varnel::bench::kHtmlSource, true, false, false, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ExportAllLines, html_source_4MB_reused_buffer_2_threads, varnel::bench::kHtmlSource, false, false,
+                  false, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(ExportAllLines, html_source_4MB_reused_buffer_fragment, varnel::bench::kHtmlSource, false, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ExportAllLines, html_source_4MB_reused_buffer_inline_styles, varnel::bench::kHtmlSource, false, false,
@@ -75,5 +84,8 @@ BENCHMARK_CAPTURE(ExportAllLines, html_source_4MB_reused_buffer_fragment_inline_
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ExportAllLines, prose_3MB_fresh_page, varnel::bench::kProse, true)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExportAllLines, prose_3MB_fresh_page_2_threads, varnel::bench::kProse, true, false, false, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -401,6 +401,20 @@ class TCustomExporter::TRunWriter {
     Settle(static_cast<size_t>(out - base));
   }
 
+  // Appends bytes written elsewhere to the exporter's buffer. Copied straight
+  // behind the written bytes rather than into zero bytes run ahead of them:
+  // this is most of the page, and one pass over it fewer counts.
+  void Append(std::string_view bytes) {
+    std::string& page = *exporter_.buffer_;
+    if (exporter_.used_ + bytes.size() > page.capacity()) {
+      exporter_.AppendText(bytes);  // the block grows, as for any text
+      return;
+    }
+    page.resize(exporter_.used_);  // shorter: nothing is written
+    page.append(bytes);
+    exporter_.used_ = page.size();
+  }
+
   // Where the writing ends: in a piece's buffer, the offset past its last byte.
   size_t Used() const { return piece_ ? piece_->used : exporter_.used_; }
 

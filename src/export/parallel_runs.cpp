@@ -4,6 +4,8 @@
 #include <system_error>
 #include <typeinfo>
 
+#include "platform/large_block.h"
+
 namespace varnel::fixed_runs {
 namespace {
 
@@ -17,8 +19,11 @@ void TPieceBuffer::Extend(size_t size) {
   const size_t needed = used + size;
   if (needed <= size_) return;
   if (needed > cap_ + kPieceBufferStart) throw TPieceFull();
-  const size_t grown = std::min(cap_ + kPieceBufferStart, std::max({needed, 2 * size_, kPieceBufferStart}));
+  // Half the cap at once: most pieces fit, and one block is had in huge pages.
+  const size_t grown =
+      LargeBlockRequest(std::min(cap_ + kPieceBufferStart, std::max({needed, 2 * size_, cap_ / 2, kPieceBufferStart})));
   std::unique_ptr<char[]> bytes(new char[grown]);
+  AdviseLargeBlock(bytes.get(), grown);
   if (used > 0) std::memcpy(bytes.get(), bytes_.get(), used);
   bytes_ = std::move(bytes);
   size_ = grown;

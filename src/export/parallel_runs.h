@@ -249,16 +249,16 @@ bool TCustomExporter::WriteParallelRuns(Scanner& scanner, const TFixedMarkup& ma
     const fixed_runs::TLookValue* open = joiner.OpenLook();
     if (mark.openings == 0 && end.openings > 0 && open) {
       const fixed_runs::TPieceLook& first = piece.looks[piece.firstOpener];
-      AppendText(std::string_view(bytes + from, piece.firstOpening - from));
+      joiner.Append(std::string_view(bytes + from, piece.firstOpening - from));
       if (first.value == *open) {
         from = piece.firstOpening + first.openingSize;
         dropped = 1;
       } else {
-        AppendText(markup.runClosing);
+        joiner.Append(markup.runClosing);
         from = piece.firstOpening;
       }
     }
-    AppendText(std::string_view(bytes + from, end.offset - from));
+    joiner.Append(std::string_view(bytes + from, end.offset - from));
     if (end.openings > mark.openings + dropped) joiner.SetOpen(piece.looks[end.opener].attribute);
     if (end.tokens > mark.tokens) joiner.SetTaken(piece.looks[end.taken].attribute);
     rangeState = end.range;
