@@ -84,6 +84,7 @@ void TCustomExporter::ExportLineRange(const TLineSource* lines, TPoint start, TP
 
   highlighter_->ClearRange();
   firstRunPending_ = true;
+  threadsUsed_ = 1;
   ExportStarting();
 
   // The header goes first but may depend on the body: the body is written

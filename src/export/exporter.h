@@ -90,6 +90,8 @@ class TCustomExporter {
   // with fixed mark-up use them. 1 by default.
   unsigned Threads() const { return threads_; }
   void SetThreads(unsigned threads) { threads_ = threads > 1 ? threads : 1; }
+  // The threads the last export ran on.
+  unsigned ThreadsUsed() const { return threadsUsed_; }
   // The text of one piece, in bytes; 0 gives the engine's own. Tests make it
   // tiny to put the pieces' seams everywhere.
   void SetPieceSize(size_t bytes) { pieceSize_ = bytes; }
@@ -240,6 +242,7 @@ class TCustomExporter {
   bool useBackground_ = false;
   TTokenAttributes* takenAttribute_ = nullptr;
   unsigned threads_ = 1;
+  unsigned threadsUsed_ = 1;
   size_t pieceSize_ = 0;
 };
 

@@ -143,6 +143,7 @@ class TPieceThreads {
   // A thread the system will not give is done without: the joining thread
   // exports the pieces nobody takes.
   void Start(std::function<void()> work);
+  size_t Started() const { return threads_.size(); }
 
  private:
   TPieceSchedule& schedule_;
@@ -296,6 +297,7 @@ bool TCustomExporter::WriteParallelRuns(Scanner& scanner, const TFixedMarkup& ma
         }
       });
     }
+    threadsUsed_ = static_cast<unsigned>(workers.Started()) + 1;
     for (size_t index = 0; index < schedule.Count(); ++index) {
       for (size_t take; !schedule.AwaitOrTake(index, take);) {
         exportPiece(*writers[0], take, false);

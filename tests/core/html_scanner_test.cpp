@@ -423,23 +423,12 @@ TEST_F(HtmlScanner, RandomLinesKeepTheInvariants) {
   }
 }
 
-std::filesystem::path CorpusDirectory() {
-  if (const char* dir = std::getenv("VARNEL_CORPUS_DIR")) return dir;
-  return std::filesystem::path(VARNEL_TEST_DATA) / "../../../../shared/corpus";
-}
-
 TEST_F(HtmlScanner, CorpusFilesKeepTheInvariants) {
-  const std::filesystem::path dir = CorpusDirectory();
-  std::vector<std::filesystem::path> files;
-  if (std::filesystem::is_directory(dir)) {
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      if (entry.path().extension() != ".md") files.push_back(entry.path());
-    }
-  }
+  const std::vector<std::filesystem::path> files = testing::CorpusFiles(VARNEL_TEST_DATA);
   if (files.empty()) {
-    GTEST_SKIP() << "no corpus in " << dir.string() << " (set VARNEL_CORPUS_DIR): the corpus invariants were not checked";
+    GTEST_SKIP() << "no corpus in " << testing::CorpusDirectory(VARNEL_TEST_DATA).string()
+                 << " (set VARNEL_CORPUS_DIR): the corpus invariants were not checked";
   }
-  std::sort(files.begin(), files.end());
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
     CheckText(trace::SplitLines(testing::ReadFile(file)), static_cast<std::intptr_t>(THtmlRange::InText));

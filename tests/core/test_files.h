@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnel::testing {
 
@@ -75,6 +78,26 @@ inline std::optional<std::string> GoldenDifference(const std::filesystem::path& 
   }
   return golden.string() + ":" + std::to_string(line) + ": first difference\n  expected: " + wantLine +
          "\n  actual:   " + gotLine + "\nwrote " + fresh.string();
+}
+
+// The corpus: VARNEL_CORPUS_DIR, else the shared folder beside the repository,
+// found from the tests' data folder.
+inline std::filesystem::path CorpusDirectory(const std::filesystem::path& testData) {
+  if (const char* dir = std::getenv("VARNEL_CORPUS_DIR")) return dir;
+  return testData / "../../../../shared/corpus";
+}
+
+// The corpus's files in name order, without its notes; none where it is missing.
+inline std::vector<std::filesystem::path> CorpusFiles(const std::filesystem::path& testData) {
+  const std::filesystem::path dir = CorpusDirectory(testData);
+  std::vector<std::filesystem::path> files;
+  if (std::filesystem::is_directory(dir)) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().extension() != ".md") files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace varnel::testing

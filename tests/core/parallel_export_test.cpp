@@ -1,0 +1,418 @@
+// The export on several threads gives the page of the export on one, byte for
+// byte: the pieces' seams are put everywhere (tiny pieces) and across every
+// state a line may start in.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "export/fixed_runs.h"
+#include "export/html_exporter.h"
+#include "platform/clipboard.h"
+#include "platform/errors.h"
+#include "scan/html_scanner.h"
+#include "test_files.h"
+#include "text/line_store.h"
+
+namespace varnel {
+namespace {
+
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+
+enum class TLooks : unsigned char {
+  Own,              // the scanner's own colours and styles
+  One,              // every attribute alike: one run over the whole text
+  Distinct,         // every attribute its own colour
+  BackgroundsOnly,  // alike but for backgrounds, some shared
+};
+
+struct TSetup {
+  const char* name;
+  bool typed;  // SetTypedHighlighter rather than SetHighlighter
+  TLooks looks;
+  bool useBackground;
+  bool asPlainText;
+  bool fragment;
+  bool inlineStyles;
+};
+
+constexpr TSetup kSetups[] = {
+    {"page", true, TLooks::Own, false, true, false, false},
+    {"page through the scanner base", false, TLooks::Own, false, true, false, false},
+    {"one look: runs go on over seams", true, TLooks::One, false, true, false, false},
+    {"backgrounds in use split runs", true, TLooks::BackgroundsOnly, true, true, false, false},
+    {"clipboard format, fragment, inline styles", true, TLooks::Distinct, false, false, true, true},
+};
+
+void ApplyLooks(TCustomScanner& scanner, TLooks looks) {
+  for (int i = 0; i < scanner.AttributeCount(); ++i) {
+    TTokenAttributes* attribute = scanner.AttributeAt(i);
+    const auto n = static_cast<unsigned>(i);
+    switch (looks) {
+      case TLooks::Own:
+        break;
+      case TLooks::One:
+        attribute->SetForeground(RGB(1, 2, 3));
+        attribute->SetStyle(fsItalic);
+        break;
+      case TLooks::Distinct:
+        attribute->SetForeground(RGB(20 * n, 255 - 25 * n, 9 * n));
+        attribute->SetStyle(n % 2 ? fsBold : 0);
+        break;
+      case TLooks::BackgroundsOnly:
+        attribute->SetForeground(clNone);
+        attribute->SetStyle(0);
+        attribute->SetBackground(n % 3 == 0 ? clNone : RGB(n % 3, 0, 0));
+        break;
+    }
+  }
+}
+
+struct TPage {
+  std::string bytes;
+  std::string lastClass;  // of the last token's attribute, as the writer keeps it
+  unsigned threadsUsed;
+};
+
+struct TRun {
+  unsigned threads = 1;
+  size_t piece = 0;
+  TPoint start{1, 1};
+  TPoint stop{INT_MAX, INT_MAX};
+};
+
+TPage Export(const TLineStore& lines, const TSetup& setup, const TRun& run) {
+  THTMLScanner scanner;
+  ApplyLooks(scanner, setup.looks);
+  TExporterHTML exporter;
+  exporter.SetAsPlainText(setup.asPlainText);
+  exporter.SetCreateHTMLFragment(setup.fragment);
+  exporter.SetInlineStyles(setup.inlineStyles);
+  if (setup.typed) {
+    exporter.SetTypedHighlighter(scanner);
+  } else {
+    exporter.SetHighlighter(&scanner);
+  }
+  exporter.SetUseBackground(setup.useBackground);
+  exporter.SetThreads(run.threads);
+  exporter.SetPieceSize(run.piece);
+  exporter.ExportLineRange(&lines, run.start, run.stop);
+  return {std::string(exporter.Output()), exporter.ClassOfAttribute(), exporter.ThreadsUsed()};
+}
+
+void Load(TLineStore& lines, const std::string& text, TTextEncoding encoding = TTextEncoding::Windows1252) {
+  lines.AssignText(MakeClipBytes(text), text.size());
+  lines.SetEncoding(encoding);
+}
+
+// The pages on `threads` threads with pieces of `piece` bytes and on one
+// thread agree. Answers whether the export ran on more than one: where every
+// line is longer than a piece, it rightly does not.
+bool ExpectSamePage(const TLineStore& lines, const TSetup& setup, const TPage& serial, const TRun& run) {
+  SCOPED_TRACE(std::string(setup.name) + ", " + std::to_string(run.threads) + " threads, pieces of " +
+               std::to_string(run.piece));
+  const TPage parallel = Export(lines, setup, run);
+  EXPECT_EQ(parallel.bytes.size(), serial.bytes.size());
+  EXPECT_EQ(parallel.bytes, serial.bytes);
+  EXPECT_EQ(parallel.lastClass, serial.lastClass);
+  return parallel.threadsUsed > 1;
+}
+
+// The bytes of the lines, which pieces are cut by.
+size_t TextBytes(const TLineStore& lines) {
+  size_t bytes = 0;
+  for (int i = 0; i < lines.LineCount(); ++i) bytes += lines.LineAt(i).size();
+  return bytes;
+}
+
+std::string Repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(ParallelExport, SeamsAtHardPlaces) {
+  struct TCase {
+    const char* name;
+    std::string text;
+    TTextEncoding encoding = TTextEncoding::Windows1252;
+  };
+  const TCase cases[] = {
+      {"comments over lines", Repeated("a <!-- one\ntwo\n\nthree --> b <!--x-->\n<!-- c\nd -->e\n", 4)},
+      {"a comment over many pieces", "x\n<!--" + Repeated("comment line\n", 40) + "-->y\n<b>z</b>\n"},
+      {"tags over lines", Repeated("<a\nhref=x\n  title = y\n>t</a>\n<b\n>\n<\n/b>\n", 4)},
+      {"quoted values over lines", Repeated("<a title=\"one\ntwo\n\nthree\" alt='x\ny' c=\"\"\n>z</a>\n", 4)},
+      {"empty lines", Repeated("\n\n<b>x</b>\n\n\n\ny\n\n", 6)},
+      {"lines with no token", Repeated("\0a\n\0<b\n\0\n\0\0\n<i>x\0y</i>\n\0<!--\n"s, 5)},
+      {"UTF-8 text", "\xEF\xBB\xBF" + Repeated("h\xC3\xA9llo <b title=\"\xCE\xBB\n\">w\xC3\xB6rld</b> \xF0\x9F\x98\x80\n\xFF\xFE \xE2\x82\n", 5),
+       TTextEncoding::Utf8},
+      {"one run over lines", Repeated("plain prose\nmore prose\n\nand more \"quoted\" & so on\n", 5)},
+      {"character references", Repeated("&amp; &lt;x&#65;&#x42; &bogus; a&b\n&\n;\n&#\nx;\n", 5)},
+      {"a long line among short ones", "<p>a</p>\n" + std::string(300, 'x') + "\n<i>b</i>\n" + Repeated("<u>c</u>\n", 8)},
+      // A line far shorter than the room its runs take, so that it outgrows its piece's buffer.
+      {"runs that outgrow a piece", Repeated("<a" + Repeated(" b=c", 120) + ">\n<i>x</i>\n", 6)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLineStore lines;
+    Load(lines, c.text, c.encoding);
+    for (const TSetup& setup : kSetups) {
+      const TPage serial = Export(lines, setup, {});
+      int threaded = 0;
+      for (const size_t piece : {1u, 2u, 3u, 5u, 8u, 13u, 40u, 256u}) {
+        if (piece * fixed_runs::kParallelPieces > TextBytes(lines)) continue;
+        for (const unsigned threads : {2u, 3u}) threaded += ExpectSamePage(lines, setup, serial, {threads, piece});
+      }
+      EXPECT_GE(threaded, 6) << setup.name;
+    }
+  }
+}
+
+TEST(ParallelExport, RangesCutAtColumns) {
+  TLineStore lines;
+  Load(lines, Repeated("<a title=\"x\ny\">text &amp; more</a>\n<!-- a\nb -->\n", 6));
+  const TSetup& setup = kSetups[0];
+  for (const auto& [start, stop] : {std::pair{TPoint{4, 1}, TPoint{5, 16}}, std::pair{TPoint{9, 2}, TPoint{2, 30}},
+                                    std::pair{TPoint{1, 3}, TPoint{INT_MAX, 17}}}) {
+    SCOPED_TRACE("from line " + std::to_string(start.Y) + " column " + std::to_string(start.X));
+    const TPage serial = Export(lines, setup, {1, 0, start, stop});
+    for (const size_t piece : {4u, 9u}) EXPECT_TRUE(ExpectSamePage(lines, setup, serial, {2, piece, start, stop}));
+  }
+}
+
+TEST(ParallelExport, RandomTexts) {
+  static const std::string_view fragments[] = {
+      "<", ">", "=", "\"", "'", "&", "#", ";", "-", "!", "/", " ", "  ", "\t", "\n", "\n", "\r\n", "\r", "\n\n",
+      "\x01", "\0"sv, "\xE9", "\xC3\xA9", "\xCE\xBB", "\xFF", "a", "B", "x1", "TABLE", "/td", "h1", "<!--", "-->",
+      "--", "&amp;", "&amp", "&copy;", "&#", "&#x", "&#12;", "&#xA9;", "href", "='v'", "=\"v\"", "=v", "&lt;",
+      "plain words here"};
+  std::mt19937 random(20261212);
+  std::uniform_int_distribution<size_t> fragment(0, std::size(fragments) - 1);
+  std::uniform_int_distribution<int> length(20, 400);
+  std::uniform_int_distribution<size_t> setupOf(0, std::size(kSetups) - 1);
+  std::uniform_int_distribution<size_t> pieceOf(1, 24);
+  int threaded = 0;
+  for (int text = 0; text < 150; ++text) {
+    std::string bytes;
+    for (int n = length(random); n > 0; --n) bytes += fragments[fragment(random)];
+    TLineStore lines;
+    Load(lines, bytes, text % 4 == 0 ? TTextEncoding::Utf8 : TTextEncoding::Windows1252);
+    const TSetup& setup = kSetups[setupOf(random)];
+    const size_t piece = std::min(pieceOf(random), TextBytes(lines) / fixed_runs::kParallelPieces);
+    SCOPED_TRACE("text " + std::to_string(text));
+    threaded += ExpectSamePage(lines, setup, Export(lines, setup, {}), {2, piece});
+    if (HasFailure()) return;
+  }
+  EXPECT_GE(threaded, 75);
+}
+
+TEST(ParallelExport, CorpusFiles) {
+  const std::vector<std::filesystem::path> files = testing::CorpusFiles(VARNEL_TEST_DATA);
+  if (files.empty()) {
+    GTEST_SKIP() << "no corpus in " << testing::CorpusDirectory(VARNEL_TEST_DATA).string()
+                 << " (set VARNEL_CORPUS_DIR): the corpus pages were not compared";
+  }
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.string());
+    TLineStore lines;
+    lines.LoadFile(file.string());
+    const TSetup& setup = kSetups[0];
+    const TPage serial = Export(lines, setup, {});
+    // The engine's own pieces where the file is large enough for them, and
+    // small ones for many seams.
+    if (std::filesystem::file_size(file) >= fixed_runs::kParallelPieces * fixed_runs::kPieceBytes) {
+      EXPECT_TRUE(ExpectSamePage(lines, setup, serial, {2, 0}));
+    }
+    EXPECT_TRUE(ExpectSamePage(lines, setup, serial, {2, 4096}));
+  }
+}
+
+TEST(ParallelExport, SmallTextsStayOnOneThread) {
+  TLineStore lines;
+  Load(lines, Repeated("<p>a paragraph of text</p>\n", 40));
+  EXPECT_EQ(Export(lines, kSetups[0], {2, 0}).threadsUsed, 1u);
+  EXPECT_GT(Export(lines, kSetups[0], {2, 16}).threadsUsed, 1u);
+}
+
+// Runs as "<Name>" ... "</>", with what the engine keeps of the last run and
+// the last token in view.
+class TStateWriter final : public TCustomExporter {
+ public:
+  TStateWriter() { SetEntity('<', "&lt;"); }
+  std::tuple<TColor, TColor, TFontStyles, const TTokenAttributes*> Kept() const {
+    return {RunBackground(), RunForeground(), RunStyle(), TakenAttribute()};
+  }
+
+ protected:
+  void CloseRun(bool, bool, TFontStyles) override {}
+  void OpenRun(bool, bool, TFontStyles) override {}
+  void CloseLastRun() override {}
+  void OpenFirstRun(bool, bool, TFontStyles) override {}
+  void EmitLineBreak() override {}
+  std::string FooterText() override { return {}; }
+  std::string HeaderText() override { return {}; }
+  const TFixedMarkup* FixedMarkup() const override {
+    static constexpr TFixedMarkup kMarkup{"</>", "\n"};
+    return &kMarkup;
+  }
+  std::string RunOpening(const TTokenAttributes* attribute) const override {
+    return "<" + (attribute ? attribute->Name() : std::string()) + ">";
+  }
+};
+
+// A run that goes on over seams keeps the look of the attribute that opened
+// it, backgrounds included where they do not split runs.
+TEST(ParallelExport, TheEngineKeepsTheLastRunAsOnOneThread) {
+  TLineStore lines;
+  // Ends in lines that start with a symbol: the last piece's first run is of
+  // another attribute than the one that opened the run it goes on with.
+  Load(lines, Repeated("text <b x=\"1\">&amp;</b>\n <!-- c -->\n=\n", 30) + Repeated("<i>\n", 40));
+  for (const bool useBackground : {false, true}) {
+    SCOPED_TRACE(useBackground ? "backgrounds in use" : "backgrounds not in use");
+    THTMLScanner scanner;
+    ApplyLooks(scanner, TLooks::BackgroundsOnly);
+    TStateWriter serial;
+    serial.SetTypedHighlighter(scanner);
+    serial.SetUseBackground(useBackground);
+    serial.ExportAllLines(&lines);
+    for (const size_t piece : {3u, 7u, 20u, 50u}) {
+      TStateWriter parallel;
+      parallel.SetTypedHighlighter(scanner);
+      parallel.SetUseBackground(useBackground);
+      parallel.SetThreads(2);
+      parallel.SetPieceSize(piece);
+      parallel.ExportAllLines(&lines);
+      EXPECT_GT(parallel.ThreadsUsed(), 1u);
+      EXPECT_EQ(parallel.Output(), serial.Output()) << "pieces of " << piece;
+      EXPECT_EQ(parallel.Kept(), serial.Kept()) << "pieces of " << piece;
+    }
+  }
+}
+
+// Progress is told as on one thread; saying stop ends the export with EAbort,
+// an empty buffer and the block handed out before untouched, and the next
+// export works.
+TEST(ParallelExport, ProgressAndCancel) {
+  TLineStore lines;
+  for (int i = 0; i < 5000; ++i) lines.PutLine(i, i % 7 ? "<b>w</b>" : "<!--");
+  THTMLScanner scanner;
+  TExporterHTML exporter;
+  exporter.SetAsPlainText(true);
+  exporter.SetTypedHighlighter(scanner);
+  exporter.ExportAllLines(&lines);
+  const std::string serial(exporter.Output());
+
+  exporter.SetThreads(2);
+  exporter.SetPieceSize(64);
+  std::vector<std::pair<int, int>> reports;
+  exporter.SetProgress([&](int done, int count) {
+    reports.emplace_back(done, count);
+    return true;
+  });
+  exporter.ExportAllLines(&lines);
+  EXPECT_GT(exporter.ThreadsUsed(), 1u);
+  EXPECT_EQ(exporter.Output(), serial);
+  const std::vector<std::pair<int, int>> expected{{0, 5000}, {2048, 5000}, {4096, 5000}};
+  EXPECT_EQ(reports, expected);
+
+  const TClipBytes finished = exporter.SharedOutput();
+  for (const int stopAt : {0, 2048, 4096}) {
+    SCOPED_TRACE("stopped at " + std::to_string(stopAt));
+    exporter.SetProgress([&](int done, int) { return done < stopAt; });
+    EXPECT_THROW(exporter.ExportAllLines(&lines), EAbort);
+    EXPECT_EQ(exporter.Output(), "");
+    EXPECT_EQ(*finished, serial);
+  }
+  exporter.SetProgress({});
+  exporter.ExportAllLines(&lines);
+  EXPECT_EQ(exporter.Output(), serial);
+}
+
+// Tokens are runs of letters, of digits and of anything else. It can make
+// copies of itself, and fails as an allocation does on the line it is told
+// to, on whichever thread scans it.
+class TClassScanner final : public TCustomScanner {
+ public:
+  TClassScanner() {
+    for (const char* name : {"Digits", "Letters", "Other"}) RegisterAttribute(std::make_unique<TTokenAttributes>(name));
+    BindAttributeChanges();
+  }
+  static const TScannerClass& StaticClass() {
+    static const TScannerClass kind{"TClassScanner", &TCustomScanner::StaticClass(),
+                                    []() -> std::unique_ptr<TCustomScanner> { return std::make_unique<TClassScanner>(); }};
+    return kind;
+  }
+  const TScannerClass& ClassType() const override { return StaticClass(); }
+  TTokenAttributes* RoleAttribute(int) const override { return nullptr; }
+  bool LineDone() const override { return start_ >= line_.size(); }
+  std::string_view TokenView() const override { return line_.substr(start_, end_ - start_); }
+  TTokenAttributes* TokenAttribute() const override { return AttributeAt(ClassOf(line_[start_])); }
+  int TokenKind() const override { return ClassOf(line_[start_]); }
+  int TokenStart() const override { return static_cast<int>(start_); }
+  void StartLine(std::string_view line, int number) override {
+    if (number == failOn) throw std::bad_alloc();
+    line_ = line;
+    end_ = 0;
+    NextToken();
+  }
+  void NextToken() override {
+    start_ = end_;
+    if (start_ >= line_.size()) return;
+    const int kind = ClassOf(line_[start_]);
+    while (end_ < line_.size() && ClassOf(line_[end_]) == kind) ++end_;
+  }
+
+  static inline std::atomic<int> failOn{0};
+
+ private:
+  static int ClassOf(char c) { return c >= '0' && c <= '9' ? 0 : (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? 1 : 2; }
+
+  std::string_view line_;
+  size_t start_ = 0;
+  size_t end_ = 0;
+};
+
+TEST(ParallelExport, ScannersOfOtherKindsAndTheirFailures) {
+  TLineStore lines;
+  Load(lines, Repeated("abc 123 x1y2 -- <&>\n\nword\n", 200));
+  TClassScanner scanner;
+  scanner.AttributeAt(0)->SetForeground(RGB(0, 0, 255));
+  scanner.AttributeAt(1)->SetStyle(fsBold);
+  TExporterHTML exporter;
+  exporter.SetAsPlainText(true);
+  exporter.SetHighlighter(&scanner);
+  exporter.ExportAllLines(&lines);
+  const std::string serial(exporter.Output());
+  const std::string serialClass = exporter.ClassOfAttribute();
+
+  exporter.SetThreads(2);
+  exporter.SetPieceSize(32);
+  exporter.ExportAllLines(&lines);
+  EXPECT_GT(exporter.ThreadsUsed(), 1u);
+  EXPECT_EQ(exporter.Output(), serial);
+  EXPECT_EQ(exporter.ClassOfAttribute(), serialClass);
+
+  for (const int line : {1, 7, 301, 600}) {
+    SCOPED_TRACE("failing on line " + std::to_string(line));
+    TClassScanner::failOn = line;
+    EXPECT_THROW(exporter.ExportAllLines(&lines), std::bad_alloc);
+    EXPECT_EQ(exporter.Output(), "");
+  }
+  TClassScanner::failOn = 0;
+  exporter.ExportAllLines(&lines);
+  EXPECT_EQ(exporter.Output(), serial);
+}
+
+}  // namespace
+}  // namespace varnel
