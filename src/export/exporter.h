@@ -156,7 +156,8 @@ class TCustomExporter {
   };
   virtual const TFixedMarkup* FixedMarkup() const { return nullptr; }
   // The text that opens a run whose first token has `attribute` (or none), for
-  // a writer with fixed mark-up.
+  // a writer with fixed mark-up. An export on several threads asks it on each
+  // of them at once.
   virtual std::string RunOpening(const TTokenAttributes* attribute) const;
 
   void AppendText(std::string_view text) {

@@ -16,7 +16,9 @@
 // - spans do not nest, every token lies inside one, and a new span opens
 //   exactly where the look (colours and style) of the tokens changes, with the
 //   class of the attribute of its first token;
-// - a plain-text page pasted into an editor gives back the same text.
+// - a plain-text page pasted into an editor gives back the same text;
+// - the export on two threads, cut into pieces of a few bytes, gives the same
+//   page.
 //
 // The settings are read from the end of the input and the text is what is
 // left at its front, so a text file is a seed as it stands.
@@ -461,5 +463,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     editor.PasteBlock(exporter.SharedOutput());
     Check(editor.Lines().WholeText() == page, "the pasted page differs from the exported one");
   }
+
+  // On two threads, in pieces of a few bytes, the page is the same.
+  const std::string serial(page);
+  exporter.SetThreads(2);
+  exporter.SetPieceSize(1 + size % 13);
+  if (allLines) {
+    exporter.ExportAllLines(&lines);
+  } else {
+    exporter.ExportLineRange(&lines, start, stop);
+  }
+  Check(exporter.Output() == serial, "the page on two threads differs from the page on one");
   return 0;
 }
