@@ -25,14 +25,14 @@ namespace varnel {
 namespace fixed_runs {
 
 // The text of a piece, unless SetPieceSize says otherwise: small enough that
-// the pieces in flight cost a few MiB, large enough that the handing over
-// costs nothing.
-inline constexpr size_t kPieceBytes = 256 * 1024;
+// the pieces in flight cost a few MiB at most and stay in the cache until they
+// are joined, large enough that handing them over costs next to nothing.
+inline constexpr size_t kPieceBytes = 64 * 1024;
 // A piece ends after this many lines, which bounds its marks.
-inline constexpr int kPieceLines = 8192;
-// A text shorter than this many pieces stays on one thread: starting threads
-// would cost more than they win.
-inline constexpr size_t kParallelPieces = 8;
+inline constexpr int kPieceLines = 4096;
+// A text shorter than this many pieces (2 MiB) stays on one thread: starting
+// threads would cost more than they win.
+inline constexpr size_t kParallelPieces = 32;
 // A piece's bytes may grow to this many times its text; past that, the rest
 // of the piece is left to the joining thread.
 inline constexpr size_t kPieceCap = 16;

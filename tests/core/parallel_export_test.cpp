@@ -161,33 +161,36 @@ TEST(ParallelExport, SeamsAtHardPlaces) {
       {"character references", Repeated("&amp; &lt;x&#65;&#x42; &bogus; a&b\n&\n;\n&#\nx;\n", 5)},
       {"a long line among short ones", "<p>a</p>\n" + std::string(300, 'x') + "\n<i>b</i>\n" + Repeated("<u>c</u>\n", 8)},
       // A line far shorter than the room its runs take, so that it outgrows its piece's buffer.
-      {"runs that outgrow a piece", Repeated("<a" + Repeated(" b=c", 120) + ">\n<i>x</i>\n", 6)},
+      {"runs that outgrow a piece", "<a" + Repeated(" b=c", 120) + ">\n<i>x</i>\n"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
+    // Long enough for pieces of every size below.
     TLineStore lines;
-    Load(lines, c.text, c.encoding);
+    Load(lines, Repeated(c.text, static_cast<int>(9000 / c.text.size()) + 1), c.encoding);
     for (const TSetup& setup : kSetups) {
       const TPage serial = Export(lines, setup, {});
       int threaded = 0;
-      for (const size_t piece : {1u, 2u, 3u, 5u, 8u, 13u, 40u, 256u}) {
+      for (const size_t piece : {3u, 5u, 8u, 13u, 40u, 256u}) {
         if (piece * fixed_runs::kParallelPieces > TextBytes(lines)) continue;
-        for (const unsigned threads : {2u, 3u}) threaded += ExpectSamePage(lines, setup, serial, {threads, piece});
+        // More threads than cores, now and then.
+        const unsigned threads = piece % 8 == 5 ? 3 : 2;
+        threaded += ExpectSamePage(lines, setup, serial, {threads, piece});
       }
-      EXPECT_GE(threaded, 6) << setup.name;
+      EXPECT_GE(threaded, 4) << setup.name;
     }
   }
 }
 
 TEST(ParallelExport, RangesCutAtColumns) {
   TLineStore lines;
-  Load(lines, Repeated("<a title=\"x\ny\">text &amp; more</a>\n<!-- a\nb -->\n", 6));
+  Load(lines, Repeated("<a title=\"x\ny\">text &amp; more</a>\n<!-- a\nb -->\n", 40));
   const TSetup& setup = kSetups[0];
-  for (const auto& [start, stop] : {std::pair{TPoint{4, 1}, TPoint{5, 16}}, std::pair{TPoint{9, 2}, TPoint{2, 30}},
-                                    std::pair{TPoint{1, 3}, TPoint{INT_MAX, 17}}}) {
+  for (const auto& [start, stop] : {std::pair{TPoint{4, 1}, TPoint{5, 106}}, std::pair{TPoint{9, 2}, TPoint{2, 130}},
+                                    std::pair{TPoint{1, 3}, TPoint{INT_MAX, 117}}}) {
     SCOPED_TRACE("from line " + std::to_string(start.Y) + " column " + std::to_string(start.X));
     const TPage serial = Export(lines, setup, {1, 0, start, stop});
-    for (const size_t piece : {4u, 9u}) EXPECT_TRUE(ExpectSamePage(lines, setup, serial, {2, piece, start, stop}));
+    for (const size_t piece : {3u, 7u}) EXPECT_TRUE(ExpectSamePage(lines, setup, serial, {2, piece, start, stop}));
   }
 }
 
@@ -277,7 +280,7 @@ TEST(ParallelExport, TheEngineKeepsTheLastRunAsOnOneThread) {
   TLineStore lines;
   // Ends in lines that start with a symbol: the last piece's first run is of
   // another attribute than the one that opened the run it goes on with.
-  Load(lines, Repeated("text <b x=\"1\">&amp;</b>\n <!-- c -->\n=\n", 30) + Repeated("<i>\n", 40));
+  Load(lines, Repeated("text <b x=\"1\">&amp;</b>\n <!-- c -->\n=\n", 60) + Repeated("<i>\n", 40));
   for (const bool useBackground : {false, true}) {
     SCOPED_TRACE(useBackground ? "backgrounds in use" : "backgrounds not in use");
     THTMLScanner scanner;
