@@ -263,6 +263,7 @@ bool TCustomExporter::WriteParallelRuns(Scanner& scanner, const TFixedMarkup& ma
     if (end.openings > mark.openings + dropped) joiner.SetOpen(piece.looks[end.opener].attribute);
     if (end.tokens > mark.tokens) joiner.SetTaken(piece.looks[end.taken].attribute);
     rangeState = end.range;
+    if (streaming_) StreamWritten();
   };
   const auto join = [&](size_t index) {
     const fixed_runs::TPieceLines& lines = schedule.Lines(index);

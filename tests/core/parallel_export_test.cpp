@@ -342,6 +342,51 @@ TEST(ParallelExport, ProgressAndCancel) {
   EXPECT_EQ(exporter.Output(), serial);
 }
 
+// Keeps the views it is given until Settle, then copies them: reading a block
+// the export let go of before settling would show under the sanitizers.
+class TSettlingStream final : public TPageStream {
+ public:
+  void Take(size_t offset, std::string_view bytes) override { pending_.emplace_back(offset, bytes); }
+  void Settle() noexcept override {
+    for (const auto& [offset, bytes] : pending_) {
+      if (page.size() < offset + bytes.size()) page.resize(offset + bytes.size());
+      page.replace(offset, bytes.size(), bytes);
+    }
+    pending_.clear();
+  }
+
+  std::string page;
+
+ private:
+  std::vector<std::pair<size_t, std::string_view>> pending_;
+};
+
+// The page is streamed as pieces are joined, also when it outgrows the room
+// reserved for it and moves.
+TEST(ParallelExport, StreamsThePageAsItIsJoined) {
+  TLineStore lines;
+  Load(lines, Repeated("<a" + Repeated(" b=c", 30) + ">\n&lt;&amp;\n", 40));
+  THTMLScanner scanner;
+  TExporterHTML exporter;
+  exporter.SetAsPlainText(true);
+  exporter.SetTypedHighlighter(scanner);
+  exporter.ExportAllLines(&lines);
+  // Kept, so that the next export writes into a new block, which its page outgrows.
+  const TClipBytes first = exporter.SharedOutput();
+  const std::string serial(*first);
+  ASSERT_GT(serial.size(), 8 * TextBytes(lines));
+
+  TSettlingStream stream;
+  exporter.SetStream(&stream);
+  exporter.SetThreads(2);
+  exporter.SetPieceSize(64);
+  exporter.ExportAllLines(&lines);
+  EXPECT_GT(exporter.ThreadsUsed(), 1u);
+  stream.Settle();
+  EXPECT_EQ(exporter.Output(), serial);
+  EXPECT_EQ(stream.page.substr(0, serial.size()), serial);
+}
+
 // Tokens are runs of letters, of digits and of anything else. It can make
 // copies of itself, and fails as an allocation does on the line it is told
 // to, on whichever thread scans it.
