@@ -315,11 +315,10 @@ class TCustomExporter::TRunWriter {
   Scanner& ScannerOf() { return scanner_; }
   const std::vector<TRunLook>& Looks() const { return looks_; }
   const TState& State() const { return state_; }
-  // Writes into the piece's buffer from its start, with no run open; none
-  // writes on at the end of the exporter's buffer, as the state stands.
-  void Restart(fixed_runs::TPieceBuffer* piece) {
-    piece_ = piece;
-    if (piece_) piece_->used = 0;
+  // Writes into the piece's buffer from its start, with no run open.
+  void Restart(fixed_runs::TPieceBuffer& piece) {
+    piece_ = &piece;
+    piece_->used = 0;
     state_ = TState{};
   }
   // The look of the run open, if one is.

@@ -28,6 +28,9 @@ namespace fixed_runs {
 // the pieces in flight cost a few MiB at most and stay in the cache until they
 // are joined, large enough that handing them over costs next to nothing.
 inline constexpr size_t kPieceBytes = 64 * 1024;
+// A piece asked for larger is cut at this size, so that its buffer's offsets
+// fit in the marks.
+inline constexpr size_t kLargestPiece = size_t{64} << 20;
 // A piece ends after this many lines, which bounds its marks.
 inline constexpr int kPieceLines = 4096;
 // A text shorter than this many pieces (2 MiB) stays on one thread: starting
@@ -155,7 +158,7 @@ class TPieceThreads {
 template <class Scanner>
 bool TCustomExporter::WriteParallelRuns(Scanner& scanner, const TFixedMarkup& markup, const TExportRange& range) {
   using TWriter = TRunWriter<Scanner>;
-  const size_t pieceBytes = pieceSize_ ? pieceSize_ : fixed_runs::kPieceBytes;
+  const size_t pieceBytes = std::min(pieceSize_ ? pieceSize_ : fixed_runs::kPieceBytes, fixed_runs::kLargestPiece);
   std::vector<fixed_runs::TPieceLines> pieces =
       fixed_runs::CutPieces(range.lines, range.startLine, range.stopLine, pieceBytes);
   if (pieces.empty()) return false;
@@ -197,7 +200,7 @@ bool TCustomExporter::WriteParallelRuns(Scanner& scanner, const TFixedMarkup& ma
     };
     piece.marks.reserve(static_cast<size_t>(lines.last - lines.first) + 2);
     scanning.RestoreRange(guess);
-    writer.Restart(&piece.bytes);
+    writer.Restart(piece.bytes);
     try {
       writer.WriteLines(range, lines.first, lines.last, [&](int line, const auto& state, size_t offset) {
         if (mayStop && (line - lines.first) % fixed_runs::kStopCheckLines == 0 && schedule.Stopped()) {
