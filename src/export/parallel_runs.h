@@ -39,8 +39,8 @@ inline constexpr size_t kParallelPieces = 32;
 // A piece's bytes may grow to this many times its text; past that, the rest
 // of the piece is left to the joining thread.
 inline constexpr size_t kPieceCap = 16;
-// Pieces exported and not yet joined, per thread.
-inline constexpr size_t kSlotsPerThread = 2;
+// Pieces exported and not yet joined, beyond one per thread.
+inline constexpr size_t kSpareSlots = 1;
 // A worker looks whether the export stopped every this many lines.
 inline constexpr int kStopCheckLines = 512;
 
@@ -183,7 +183,7 @@ bool TCustomExporter::WriteParallelRuns(Scanner& scanner, const TFixedMarkup& ma
   // Every piece guesses that it starts where the export starts, which is where
   // most lines of most texts start.
   const std::intptr_t guess = scanner.RangeState();
-  fixed_runs::TPieceSchedule schedule(std::move(pieces), fixed_runs::kSlotsPerThread * threads,
+  fixed_runs::TPieceSchedule schedule(std::move(pieces), threads + fixed_runs::kSpareSlots,
                                       fixed_runs::kPieceCap * pieceBytes);
   const auto exportPiece = [&](TWriter& writer, size_t index, bool mayStop) {
     const fixed_runs::TPieceLines& lines = schedule.Lines(index);
