@@ -111,6 +111,7 @@ void TCustomExporter::ExportLineRange(const TLineSource* lines, TPoint start, TP
   if (header.size() == headerGap_) {
     std::memcpy(out.data(), header.data(), header.size());
   } else {  // the header's length changed with the body's
+    if (streaming_) stream_->Settle();  // the bytes given are about to move
     TrimOutput();
     out.replace(0, headerGap_, header);
     used_ = out.size();
@@ -297,6 +298,7 @@ void TCustomExporter::ClearOutput() {
 
 void TCustomExporter::InsertAtFront(std::string_view text) {
   if (text.empty()) return;
+  if (streaming_) stream_->Settle();  // the bytes given are about to move
   TrimOutput();
   buffer_->insert(headerGap_, text);
   used_ = buffer_->size();

@@ -475,11 +475,17 @@ TEST(ExporterProgress, ReportsAndStops) {
 
 // Keeps what the engine gives it as views and reads them only when settled, as
 // a writing thread may: a view the engine let go stale before it settled the
-// stream is a bad read under the sanitizer.
+// stream is a bad read under the sanitizer, and bytes it changed meanwhile
+// differ from what they were when given.
 class TLazyStream final : public TPageStream {
  public:
-  void Take(size_t offset, std::string_view bytes) override { pending_.emplace_back(offset, bytes); }
+  void Take(size_t offset, std::string_view bytes) override {
+    pending_.emplace_back(offset, bytes);
+    given_.emplace_back(bytes);
+  }
   void Settle() noexcept override {
+    for (size_t i = 0; i < pending_.size(); ++i) EXPECT_TRUE(pending_[i].second == given_[i]) << "changed after given";
+    given_.clear();
     for (const auto& [offset, bytes] : pending_) {
       if (page.size() < offset + bytes.size()) {
         page.resize(offset + bytes.size());
@@ -497,6 +503,7 @@ class TLazyStream final : public TPageStream {
 
  private:
   std::vector<std::pair<size_t, std::string_view>> pending_;
+  std::vector<std::string> given_;  // the pending bytes as they were given
 };
 
 // A writer whose header, asked again once the body is written, may have grown
