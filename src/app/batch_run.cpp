@@ -150,8 +150,8 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
     }
     if (options.tabSize > 0) ExpandTabs(source, options.tabSize);
     ApplyPageOptions(exporter, options);
-    // What the warnings need of the source, which is let go once the page is
-    // made, so that the text and the page's lines are never held at once.
+    // What the warnings need of the source, which is let go as soon as the
+    // page is made: the page file is written and flushed after that.
     const std::string warnings = Warnings(source, encoding, {});
     const std::string title = options.title ? TitleText(exporter, *options.title) : kConvertTitle;
 
