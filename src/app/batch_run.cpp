@@ -15,9 +15,8 @@
 
 #include "app/convert.h"
 #include "app/page_file.h"
-#include "export/fixed_runs.h"
+#include "export/scanner_catalogue.h"
 #include "platform/errors.h"
-#include "scan/html_scanner.h"
 #include "text/file_io.h"
 #include "text/tab_expansion.h"
 
@@ -140,7 +139,7 @@ bool IsBatchRun(const TArguments& arguments) {
 int RunBatch(const std::string& input, const std::string& output, TClipboard& clipboard, std::ostream& err,
              TEncodingChoice encoding, const TPageOptions& options) {
   const bool converted = Reported(err, input, [&] {
-    THTMLScanner scanner;
+    const std::unique_ptr<TCustomScanner> scanner = MakeScanner(ChooseLanguage(options.language, input));
     TExporterHTML exporter;
     TLineStore source;
     if (input == kStandardStream) {
@@ -169,7 +168,7 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
       }
     }
     exporter.SetStream(file ? &*file : nullptr);
-    ExportPage(exporter, scanner, source, title);
+    ExportPage(exporter, *scanner, source, title);
     source.RemoveAllLines();
     // The page file gets the exporter's page as it is: the output editor of
     // Convert would take it as its lines and save it unchanged, since the
@@ -227,15 +226,15 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
   // registry a writer's construction uses is not for threads.
   if (workers == 0) workers = UsableCores();
   workers = static_cast<unsigned>(std::min<size_t>(workers, files.size()));
+  // A worker keeps one scanner per language it met.
   struct TWorker {
-    THTMLScanner scanner;
+    std::map<const TScannerClass*, std::unique_ptr<TCustomScanner>> scanners;
     TExporterHTML exporter;
   };
   std::vector<std::unique_ptr<TWorker>> crew;
   for (unsigned w = 0; w < workers; ++w) {
     auto worker = std::make_unique<TWorker>();
     worker->exporter.SetAsPlainText(true);
-    worker->exporter.SetTypedHighlighter(worker->scanner);
     worker->exporter.SetTitle(kConvertTitle);
     if (options.title) worker->exporter.SetTitle(TitleText(worker->exporter, *options.title));
     ApplyPageOptions(worker->exporter, options);
@@ -252,6 +251,10 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
         TLineStore lines;
         lines.LoadFile(files[i], encoding);
         if (options.tabSize > 0) ExpandTabs(lines, options.tabSize);
+        const TScannerClass* language = &ChooseLanguage(options.language, files[i]);
+        std::unique_ptr<TCustomScanner>& scanner = worker.scanners[language];
+        if (!scanner) scanner = MakeScanner(*language);
+        UseScanner(worker.exporter, *scanner);
         worker.exporter.ExportAllLines(&lines);
         TFileReplacer file(outputs[i]);
         file.Write(worker.exporter.Output());

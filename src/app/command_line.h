@@ -23,6 +23,7 @@ struct TPageOptions {
   TPageScheme scheme = TPageScheme::Light;
   bool fragment = false;
   bool inlineStyles = false;
+  std::string language = "auto";  // a language's name, or auto: by the file's name
 };
 
 struct TCommandLine {

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <thread>
 
-#include "export/fixed_runs.h"
+#include "export/scanner_catalogue.h"
 #include "platform/errors.h"
 
 namespace varnel {
 
-void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSource& source, const std::string& title) {
+void ExportPage(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSource& source, const std::string& title) {
   exporter.SetTitle(title);
   exporter.SetAsPlainText(true);
-  exporter.SetTypedHighlighter(scanner);
+  UseScanner(exporter, scanner);
   exporter.SetThreads(UsableCores());
   exporter.ExportAllLines(&source);
 }

@@ -6,7 +6,6 @@
 
 #include "export/html_exporter.h"
 #include "platform/clipboard.h"
-#include "scan/html_scanner.h"
 #include "text/editor_model.h"
 
 namespace varnel {
@@ -18,7 +17,7 @@ struct TConvertParts {
   TEditorModel& source;
   TEditorModel& output;
   TExporterHTML& exporter;
-  THTMLScanner& scanner;  // the output editor's scanner
+  TCustomScanner& scanner;  // the output editor's scanner
   TClipboard& clipboard;
   // Shows or hides the Preview button; may be empty.
   std::function<void(bool)> showPreview;
@@ -36,7 +35,7 @@ void Convert(const TConvertParts& parts);
 // then, with the page made, the rest of Convert. The output editor is cleared
 // just before the second half, or alone where the export ended with EAbort.
 // The export of a large text uses every core.
-void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSource& source,
+void ExportPage(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSource& source,
                 const std::string& title = kConvertTitle);
 // `paste`, when given, puts the page into the output editor in place of
 // PasteBlock: for a window that made the editor's lines and view on the export

@@ -1,13 +1,13 @@
 #include "app/startup.h"
 
 #include "platform/clipboard.h"
-#include "scan/html_scanner.h"
+#include "export/scanner_catalogue.h"
 #include "text/editor_model.h"
 
 namespace varnel {
 
 void InitialiseVarnel() {
-  RegisterHtmlScannerModule();
+  RegisterScannerModules();
   EditorBlockFormat();
   RegisterClipboardFormat("HTML Format");
 }

@@ -75,22 +75,9 @@ std::string ClipboardDescription(size_t startHTML, size_t endHTML, size_t startF
   return text;
 }
 
-// The dark page: the attributes the HTML scanner colours get lighter colours of
-// the same hues; every other attribute keeps the page's text colour, so tokens
-// that share a look on the light page share it on the dark one (auto pages take
-// their runs from the light look).
+// The dark page's own colours; its token colours come from the attributes.
 constexpr TColor kDarkText = RGB(0xD4, 0xD4, 0xD4);
 constexpr TColor kDarkBackground = RGB(0x1E, 0x1E, 0x1E);
-struct TDarkColour {
-  std::string_view attribute;
-  TColor colour;
-};
-constexpr TDarkColour kDarkColours[] = {
-    {"Escape Ampersand", RGB(0x4E, 0xE4, 0x4E)},
-    {"Reserved Word", RGB(0xB4, 0x8C, 0xFF)},
-    {"Unknown Word", RGB(0xFF, 0x6B, 0x6B)},
-    {"Value", RGB(0x5C, 0xB0, 0xFF)},
-};
 // Line numbers, with a contrast of at least 4.5:1 on either page.
 constexpr std::string_view kLightNumberColour = "#767676";
 constexpr std::string_view kDarkNumberColour = "#8C8C8C";
@@ -181,10 +168,13 @@ std::string TExporterHTML::HexColor(TColor color) {
 
 TColor TExporterHTML::DarkForeground(const TTokenAttributes& attribute) {
   if (attribute.Foreground() == clNone) return clNone;
-  for (const TDarkColour& dark : kDarkColours) {
-    if (dark.attribute == attribute.Name()) return dark.colour;
-  }
+  if (attribute.DarkForeground() != clNone) return attribute.DarkForeground();
   return attribute.Foreground();
+}
+
+std::string TExporterHTML::ClassOf(const TTokenAttributes& attribute, std::string_view generatedName) {
+  if (!attribute.StyleName().empty()) return attribute.StyleName();
+  return StyleClassName(generatedName);
 }
 
 TColor TExporterHTML::DarkPageText() { return kDarkText; }
@@ -207,7 +197,7 @@ std::string TExporterHTML::Declarations(const TTokenAttributes& attribute, bool 
 }
 
 std::string TExporterHTML::StyleRule(const TTokenAttributes& attribute, std::string_view generatedName) const {
-  return "." + StyleClassName(generatedName) + " { " + Declarations(attribute, scheme_ == TPageScheme::Dark) + "}";
+  return "." + ClassOf(attribute, generatedName) + " { " + Declarations(attribute, scheme_ == TPageScheme::Dark) + "}";
 }
 
 std::string TExporterHTML::PageColours(bool dark) const {
@@ -219,7 +209,7 @@ std::string TExporterHTML::ClassOfAttribute() const {
   std::string className;
   WalkAttributes(Highlighter(), false, [&](TCustomScanner&, TTokenAttributes& attribute, const std::string& name) {
     if (&attribute != CurrentAttribute()) return true;
-    className = StyleClassName(name);
+    className = ClassOf(attribute, name);
     return false;
   });
   return className;
@@ -302,7 +292,7 @@ void TExporterHTML::ExportStarting() {
   WalkAttributes(Highlighter(), false, [&](TCustomScanner&, TTokenAttributes& attribute, const std::string& name) {
     std::string opening;
     if (!inlineStyles_) {
-      opening = "<span class=\"" + StyleClassName(name) + "\">";
+      opening = "<span class=\"" + ClassOf(attribute, name) + "\">";
     } else if (std::string look = Declarations(attribute, InlineDark()); look.empty()) {
       opening = "<span>";
     } else {
@@ -349,7 +339,7 @@ std::string TExporterHTML::ExtraStyleRules() const {
     rules += "@media (prefers-color-scheme: dark) {\r\n";
     rules += "body { " + PageColours(true) + " }\r\n";
     WalkAttributes(Highlighter(), true, [&](TCustomScanner&, TTokenAttributes& attribute, const std::string& name) {
-      rules += "." + StyleClassName(name) + " { " + Declarations(attribute, true) + "}\r\n";
+      rules += "." + ClassOf(attribute, name) + " { " + Declarations(attribute, true) + "}\r\n";
       return true;
     });
     if (lineNumbers_) rules += ".line-number { color: " + std::string(kDarkNumberColour) + "; }\r\n";

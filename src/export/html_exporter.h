@@ -59,10 +59,14 @@ class TExporterHTML final : public TCustomExporter {
   // The generated name lower-cased, "." and "_" turned into "-", and everything
   // but "-", digits and a-z removed: "HTML1.Reserved Word" gives "html1-reservedword".
   static std::string StyleClassName(std::string_view generatedName);
+  // The page class of the attribute: its own style name, else the generated
+  // name made a class name.
+  static std::string ClassOf(const TTokenAttributes& attribute, std::string_view generatedName);
   // "#RRGGBB" of the colour converted to RGB; clNone reads #FFFFFF.
   static std::string HexColor(TColor color);
-  // The colour a token of the attribute has on a dark page: clNone (the page's
-  // text colour) where the light page gives none either.
+  // The colour a token of the attribute has on a dark page: its dark
+  // foreground, else its foreground; clNone (the page's text colour) where the
+  // light page gives none either.
   static TColor DarkForeground(const TTokenAttributes& attribute);
   // The dark page's text and background colours.
   static TColor DarkPageText();

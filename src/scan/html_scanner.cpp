@@ -191,28 +191,33 @@ std::unique_ptr<TCustomScanner> CreateHtmlScanner() { return std::make_unique<TH
 const std::array<std::string_view, CharRefNameCount> CharRefNames = RefNames;
 
 const TScannerClass& THTMLScanner::StaticClass() {
-  static const TScannerClass kind{"THTMLScanner", &TCustomScanner::StaticClass(), &CreateHtmlScanner};
+  static const TScannerClass kind{"THTMLScanner", &TCustomScanner::StaticClass(), &CreateHtmlScanner, "html",
+                                  "html htm xhtml"};
   return kind;
 }
 
 THTMLScanner::THTMLScanner() {
-  auto add = [this](const char* name, TFontStyles style, TColor foreground) {
+  // The dark page gives the coloured attributes lighter colours of the same
+  // hues; the others keep the page's text colour there too, so tokens that
+  // share a look on the light page share it on the dark one.
+  auto add = [this](const char* name, TFontStyles style, TColor foreground, TColor dark = clNone) {
     auto attribute = std::make_unique<TTokenAttributes>(name);
     attribute->SetStyle(style);
     attribute->SetForeground(foreground);
+    attribute->SetDarkForeground(dark);
     TTokenAttributes* kept = attribute.get();
     RegisterAttribute(std::move(attribute));
     return kept;
   };
   commentAttri_ = add("Comment", 0, clNone);
   identifierAttri_ = add("Identifier", fsBold, clNone);
-  keyAttri_ = add("Reserved Word", fsBold, RGB(0x80, 0x00, 0xFF));
+  keyAttri_ = add("Reserved Word", fsBold, RGB(0x80, 0x00, 0xFF), RGB(0xB4, 0x8C, 0xFF));
   spaceAttri_ = add("Space", 0, clNone);
   symbolAttri_ = add("Symbol", fsBold, clNone);
   textAttri_ = add("Text", 0, clNone);
-  undefKeyAttri_ = add("Unknown Word", fsBold, RGB(0xFF, 0x00, 0x00));
-  valueAttri_ = add("Value", 0, RGB(0x00, 0x80, 0xFF));
-  andAttri_ = add("Escape Ampersand", fsBold, RGB(0x00, 0xFF, 0x00));
+  undefKeyAttri_ = add("Unknown Word", fsBold, RGB(0xFF, 0x00, 0x00), RGB(0xFF, 0x6B, 0x6B));
+  valueAttri_ = add("Value", 0, RGB(0x00, 0x80, 0xFF), RGB(0x5C, 0xB0, 0xFF));
+  andAttri_ = add("Escape Ampersand", fsBold, RGB(0x00, 0xFF, 0x00), RGB(0x4E, 0xE4, 0x4E));
   BindAttributeChanges();
   ChangeDefaultFilter(std::string(DefaultFilterText));
 }
@@ -546,7 +551,28 @@ TCharSet THTMLScanner::IdentifierCharSet() const {
   return set;
 }
 
-std::string THTMLScanner::LanguageTitle() const { return "HTML"; }
+std::string THTMLScanner::KindName(int kind) const {
+  static constexpr std::string_view kNames[] = {
+      "EscapeAmpersand", "Comment", "Identifier", "ReservedWord", "LineEnd",
+      "Space",           "Symbol",  "Text",       "UnknownWord",  "Value",
+  };
+  if (kind >= 0 && kind < static_cast<int>(std::size(kNames))) return std::string(kNames[kind]);
+  return TCustomScanner::KindName(kind);
+}
+
+std::string THTMLScanner::RangeName(std::intptr_t range) const {
+  switch (static_cast<THtmlRange>(static_cast<std::uint8_t>(range))) {
+    case THtmlRange::AtCharRef: return "AtCharRef";
+    case THtmlRange::InComment: return "InComment";
+    case THtmlRange::TagNameNext: return "TagNameNext";
+    case THtmlRange::InTag: return "InTag";
+    case THtmlRange::InText: return "InText";
+    case THtmlRange::ValueNext: return "ValueNext";
+    case THtmlRange::InSingleQuoted: return "InSingleQuoted";
+    case THtmlRange::InDoubleQuoted: return "InDoubleQuoted";
+  }
+  return "Range" + std::to_string(range & 0xFF);
+}
 
 std::string THTMLScanner::SampleText() const {
   return "<!-- Syntax highlighting -->\r\n"

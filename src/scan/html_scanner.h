@@ -70,6 +70,8 @@ class THTMLScanner final : public TCustomScanner {
   void StartLine(std::string_view line, int lineNumber) override;
   // After the last token, LineEnd stays current without moving.
   void NextToken() override;
+  std::string KindName(int kind) const override;
+  std::string RangeName(std::intptr_t range) const override;
   bool LineDone() const override { return tokenKind_ == THtmlTokenKind::LineEnd; }
   std::string TokenText() const override { return std::string(TokenView()); }
   std::string_view TokenView() const override { return line_.substr(tokenPos_, pos_ - tokenPos_); }
@@ -89,7 +91,6 @@ class THTMLScanner final : public TCustomScanner {
   int LineNumber() const { return lineNumber_; }
 
   TCharSet IdentifierCharSet() const override;
-  std::string LanguageTitle() const override;
   std::string SampleText() const override;
   // True when DefaultFilter differs from the scanner's own default.
   bool DefaultFilterStored() const override;

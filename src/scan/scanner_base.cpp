@@ -24,12 +24,6 @@ bool KeyLess(std::string_view a, std::string_view b) {
   });
 }
 
-TCharSet DefaultWordBreakCharSet() {
-  TCharSet set;
-  for (char c : std::string_view("!\"'()*+,-./:;=?[\\]^{|}")) set.set(static_cast<unsigned char>(c));
-  return set;
-}
-
 void AttributeChanged(void* context, TPersistent* sender) {
   static_cast<TCustomScanner*>(context)->HandleAttributeChange(sender);
 }
@@ -48,8 +42,7 @@ const TScannerClass& TCustomScanner::StaticClass() {
   return kind;
 }
 
-TCustomScanner::TCustomScanner()
-    : changeSubscribers_(this), wordBreakCharSet_(DefaultWordBreakCharSet()) {}
+TCustomScanner::TCustomScanner() : changeSubscribers_(this) {}
 
 TCustomScanner::~TCustomScanner() { ReleaseAttributes(); }
 
@@ -82,8 +75,6 @@ void TCustomScanner::CopyFrom(const TPersistent* source) {
       }
     }
   }
-  if (scanner->ClassType().InheritsFrom(&ClassType())) ChangeSampleText(scanner->SampleText());
-  wordBreakCharSet_ = scanner->wordBreakCharSet_;
   ChangeDefaultFilter(scanner->DefaultFilterValue());
   SetEnabled(scanner->Enabled());
 }
@@ -118,10 +109,6 @@ void TCustomScanner::UnsubscribeFromChanges(TNotifyEvent subscriber) {
   changeSubscribers_.RemoveEntry(subscriber);
 }
 
-void TCustomScanner::SkipToLineEnd() {
-  while (!LineDone()) NextToken();
-}
-
 void TCustomScanner::ReleaseAttributes() {
   while (!attributeList_.empty()) attributeList_.pop_back();
 }
@@ -144,6 +131,45 @@ void TScannerList::Add(const TScannerClass& kind) {
 const TScannerClass* TScannerList::At(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
   return kinds_[static_cast<size_t>(index)];
+}
+
+const TScannerClass* TScannerList::FindLanguage(std::string_view name) const {
+  const std::string key = SortKey(name);
+  for (const TScannerClass* kind : kinds_) {
+    if (*kind->Language && key == kind->Language) return kind;
+  }
+  return nullptr;
+}
+
+const TScannerClass* TScannerList::LanguageForFile(std::string_view fileName) const {
+  const size_t slash = fileName.find_last_of('/');
+  const std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+  const size_t dot = base.find_last_of('.');
+  // A name that only starts with a dot (".profile") has no extension.
+  const std::string extension = dot == std::string_view::npos || dot == 0 ? std::string() : SortKey(base.substr(dot + 1));
+  const TScannerClass* first = nullptr;
+  for (const TScannerClass* kind : kinds_) {
+    if (!*kind->Language) continue;
+    if (!first) first = kind;
+    if (extension.empty()) continue;
+    std::string_view listed = kind->Extensions;
+    while (!listed.empty()) {
+      const size_t blank = listed.find(' ');
+      if (listed.substr(0, blank) == extension) return kind;
+      listed = blank == std::string_view::npos ? std::string_view() : listed.substr(blank + 1);
+    }
+  }
+  return first;
+}
+
+std::string TScannerList::LanguageNames() const {
+  std::string names;
+  for (const TScannerClass* kind : kinds_) {
+    if (!*kind->Language) continue;
+    if (!names.empty()) names += ", ";
+    names += kind->Language;
+  }
+  return names;
 }
 
 TScannerList& ScannerRegistry() {

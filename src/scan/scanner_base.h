@@ -6,6 +6,13 @@
 // Callers drive it as: ClearRange (or RestoreRange with the state stored for
 // the line above); StartLine; then, while LineDone is false, read the token and
 // call NextToken. RangeState, taken when LineDone is true, resumes the next line.
+//
+// The range state is one 64-bit word, a value: equal states and equal text give
+// equal tokens, so the editor and the export on several threads can rescan any
+// line from the state stored for it. A scanner keeps its own state in the low
+// 48 bits (kOwnRangeBits), leaving the top 16 free, so that a scanner that hands
+// part of a text to another language (CSS inside an HTML page) can carry which
+// language is active there and that language's own state beside its own.
 
 #include <bitset>
 #include <cstdint>
@@ -30,11 +37,19 @@ inline constexpr int RoleSymbol = 5;
 
 class TCustomScanner;
 
-// A scanner kind: its class name, the kind it derives from, and how to make one.
+static_assert(sizeof(std::intptr_t) == 8, "a range state is one 64-bit word");
+// The bits of a range state a scanner may use for its own state.
+inline constexpr int kOwnRangeBits = 48;
+
+// A scanner kind: its class name, the kind it derives from, and how to make one;
+// for a language users can choose, its name ("css") and the file name
+// extensions that choose it by themselves, blank-separated without dots.
 struct TScannerClass {
   const char* Name;
   const TScannerClass* Parent;
   std::unique_ptr<TCustomScanner> (*Create)();
+  const char* Language = "";
+  const char* Extensions = "";
 
   bool InheritsFrom(const TScannerClass* other) const;
 };
@@ -58,10 +73,6 @@ class TCustomScanner : public TPersistent {
   virtual std::string SampleText() const { return {}; }
   virtual bool DefaultFilterStored() const { return true; }
   virtual void ChangeDefaultFilter(const std::string& filter) { defaultFilter_ = filter; }
-  virtual void ChangeSampleText(const std::string&) {}
-  virtual void ChangeWordBreakCharSet(const TCharSet& set) { wordBreakCharSet_ = set; }
-  virtual std::uint32_t FeatureFlags() const { return 2; }
-  virtual std::string LanguageTitle() const { return "<Unknown>"; }
   virtual bool LineDone() const = 0;
   virtual std::intptr_t RangeState() const { return 0; }
   // A fresh copy of the current token's characters.
@@ -72,18 +83,19 @@ class TCustomScanner : public TPersistent {
   virtual TTokenAttributes* TokenAttribute() const = 0;
   virtual int TokenKind() const = 0;
   virtual int TokenStart() const = 0;
-  virtual bool IsReservedWord(std::string_view) const { return false; }
   virtual void NextToken() = 0;
+  // The name of a token kind and of a range state, for token dumps and test
+  // messages; a number where the scanner gives none.
+  virtual std::string KindName(int kind) const { return "Kind" + std::to_string(kind); }
+  virtual std::string RangeName(std::intptr_t range) const { return "Range" + std::to_string(range); }
   // Makes `line` current and reads its first token. The scanner may keep a view
   // of the text: the caller keeps it alive and unchanged until the next StartLine.
   virtual void StartLine(std::string_view line, int lineNumber) = 0;
   virtual void RestoreRange(std::intptr_t) {}
   virtual void ClearRange() {}
-  virtual bool ApplyUserSetting(int) { return false; }
-  virtual void ListUserSettings(std::vector<std::string>& settings) const { settings.clear(); }
 
-  // Copies attributes (matched by exact name), sample text, word-break set,
-  // default filter and Enabled from another scanner.
+  // Copies attributes (matched by exact name), default filter and Enabled
+  // from another scanner.
   void CopyFrom(const TPersistent* source) override;
 
   // Adds the attribute under its name and takes ownership. A name equal to a
@@ -96,14 +108,11 @@ class TCustomScanner : public TPersistent {
   void HandleAttributeChange(TPersistent* sender);
   void SubscribeToChanges(TNotifyEvent subscriber);
   void UnsubscribeFromChanges(TNotifyEvent subscriber);
-  void SkipToLineEnd();
   void ReleaseAttributes();
 
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool value);
 
-  const TCharSet& WordBreakCharSet() const { return wordBreakCharSet_; }
-  const TNotifyEventChain& ChangeSubscribers() const { return changeSubscribers_; }
 
   // Loading from stored settings: changes made meanwhile notify nobody;
   // AfterLoading ends the state and notifies once with no sender.
@@ -120,17 +129,25 @@ class TCustomScanner : public TPersistent {
   TNotifyEventChain changeSubscribers_;
   bool enabled_ = true;
   bool loading_ = false;
-  TCharSet wordBreakCharSet_;
   std::string defaultFilter_;
 };
 
-// The kinds of scanner the program knows.
+// The kinds of scanner the program knows, in the order they were added.
 class TScannerList {
  public:
   // Adds a kind unless it is there already.
   void Add(const TScannerClass& kind);
   int Count() const { return static_cast<int>(kinds_.size()); }
   const TScannerClass* At(int index) const;
+  // The kind whose language has this name, letter case ignored; none for an
+  // unknown name or one no kind has.
+  const TScannerClass* FindLanguage(std::string_view name) const;
+  // The kind a file of this name is read as: the one that lists its extension
+  // (letter case ignored), else the first kind with a language. Standard input
+  // has no name.
+  const TScannerClass* LanguageForFile(std::string_view fileName) const;
+  // The languages' names, separated by ", ".
+  std::string LanguageNames() const;
 
  private:
   std::vector<const TScannerClass*> kinds_;

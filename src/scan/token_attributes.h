@@ -33,6 +33,16 @@ class TTokenAttributes final : public TPersistent {
   bool ForegroundStored() const { return foreground_ != initialForeground_; }
   bool StyleStored() const { return style_ != initialStyle_; }
 
+  // The class a page gives tokens of this attribute ("css-comment"); empty
+  // when the page writer makes one from the scanner's and the attribute's names.
+  const std::string& StyleName() const { return styleName_; }
+  void SetStyleName(std::string value) { styleName_ = std::move(value); }
+  // The foreground on a dark page: lighter colours of the same hues, with a
+  // contrast of at least 4.5:1; clNone where none is given (the light page's
+  // foreground then serves both).
+  TColor DarkForeground() const { return darkForeground_; }
+  void SetDarkForeground(TColor value) { darkForeground_ = value; }
+
   const TNotifyEvent& ChangeHandler() const { return changeHandler_; }
   void SetChangeHandler(TNotifyEvent handler) { changeHandler_ = handler; }
 
@@ -51,6 +61,8 @@ class TTokenAttributes final : public TPersistent {
   TColor foreground_ = clNone;
   TColor initialForeground_ = 0;
   std::string name_;
+  std::string styleName_;
+  TColor darkForeground_ = clNone;
   TFontStyles style_ = 0;
   TFontStyles initialStyle_ = 0;
   TNotifyEvent changeHandler_;

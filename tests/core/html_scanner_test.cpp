@@ -27,13 +27,17 @@ class HtmlScanner : public ::testing::Test {
   void SetUp() override { RegisterHtmlScannerModule(); }
 };
 
+// Kinds and range states as the HTML scanner names them.
+std::string KindName(int kind) { return THTMLScanner().KindName(kind); }
+std::string RangeName(std::intptr_t range) { return THTMLScanner().RangeName(range); }
+
 struct Token {
   THtmlTokenKind kind;
   std::string_view text;
 };
 
 std::string Show(THtmlTokenKind kind, std::string_view text) {
-  return trace::KindName(static_cast<int>(kind)) + trace::Quote(text);
+  return KindName(static_cast<int>(kind)) + trace::Quote(text);
 }
 
 std::string Show(const std::vector<Token>& tokens) {
@@ -161,10 +165,10 @@ TEST_F(HtmlScanner, SplitsLinesIntoTokens) {
   };
   THTMLScanner scanner;
   for (const Case& c : cases) {
-    SCOPED_TRACE(trace::RangeName(static_cast<std::intptr_t>(c.start)) + ' ' + trace::Quote(c.line));
+    SCOPED_TRACE(RangeName(static_cast<std::intptr_t>(c.start)) + ' ' + trace::Quote(c.line));
     scanner.RestoreRange(static_cast<std::intptr_t>(c.start));
     EXPECT_EQ(ScanLine(scanner, c.line), Show(c.tokens));
-    EXPECT_EQ(trace::RangeName(scanner.RangeState()), trace::RangeName(static_cast<std::intptr_t>(c.end)));
+    EXPECT_EQ(RangeName(scanner.RangeState()), RangeName(static_cast<std::intptr_t>(c.end)));
   }
 }
 
@@ -327,7 +331,7 @@ TEST_F(HtmlScanner, SampleTextShowsEveryTokenKind) {
   EXPECT_EQ(ends[10], static_cast<std::intptr_t>(THtmlRange::InText));
   seen[static_cast<std::size_t>(THtmlTokenKind::LineEnd)] = true;
   for (std::size_t kind = 0; kind < seen.size(); ++kind) {
-    EXPECT_TRUE(seen[kind]) << trace::KindName(static_cast<int>(kind));
+    EXPECT_TRUE(seen[kind]) << KindName(static_cast<int>(kind));
   }
 }
 
@@ -396,7 +400,7 @@ void CheckText(const std::vector<std::string>& lines, std::intptr_t start) {
     again.RestoreRange(before[i]);
     std::vector<std::size_t> second;
     ASSERT_EQ(CheckLine(again, lines[i], second), "");
-    ASSERT_EQ(second, tokens[i]) << "line " << i + 1 << " restored from " << trace::RangeName(before[i]) << ": "
+    ASSERT_EQ(second, tokens[i]) << "line " << i + 1 << " restored from " << RangeName(before[i]) << ": "
                                  << trace::Quote(lines[i]);
   }
 }
@@ -434,20 +438,6 @@ TEST_F(HtmlScanner, CorpusFilesKeepTheInvariants) {
     CheckText(trace::SplitLines(testing::ReadFile(file)), static_cast<std::intptr_t>(THtmlRange::InText));
     if (HasFatalFailure()) return;
   }
-}
-
-// ---- Golden token file ----
-
-TEST_F(HtmlScanner, AllKindsFixtureMatchesItsDump) {
-  const std::filesystem::path data = VARNEL_TEST_DATA;
-  const std::filesystem::path input = data / "all-kinds.html";
-  const std::filesystem::path golden = data / "all-kinds.tokens";
-  THTMLScanner scanner;
-  const std::string actual = trace::TraceTokens(scanner, trace::SplitLines(testing::ReadFile(input)));
-  for (std::string_view kind : trace::KindNames) {
-    EXPECT_NE(actual.find(" " + std::string(kind) + " "), std::string::npos) << "fixture lacks " << kind;
-  }
-  if (const auto difference = testing::GoldenDifference(golden, actual)) ADD_FAILURE() << *difference;
 }
 
 // Text is passed sixteen bytes at a time where the line is long enough; the

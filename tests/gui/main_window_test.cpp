@@ -881,12 +881,12 @@ class MainWindowTest : public QObject {
           h.Output().WholeText().size(), h.Output().Lines().LineCount(), convert, firstScreen, toEnd, pageUps, middle);
 
     // The last lines are coloured as the scanner reads them.
-    const THTMLScanner& scanner = h.form->Scanner();
+    const TCustomScanner& scanner = h.form->Scanner();
     const int last = h.Output().Lines().LineCount() - 1;
     QCOMPARE(h.Output().Lines().LineAt(last), std::string_view("</html>"));
     const long position = h.Output().SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(last)) + 2;
     const long style = h.Output().SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(position));
-    QCOMPARE(scanner.AttributeAt(static_cast<int>(style) - 1), scanner.KeyAttri());
+    QCOMPARE(scanner.AttributeAt(static_cast<int>(style) - 1), scanner.RoleAttribute(RoleKeyword));
   }
 };
 

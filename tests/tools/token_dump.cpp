@@ -1,25 +1,34 @@
 // Prints the tokens of each line of the given files, for writing and reviewing
 // golden token files:
-//   varnel_token_dump FILE...
-// Each file is scanned as one document, starting outside any tag.
+//   varnel_token_dump [-l LANGUAGE] FILE...
+// Each file is scanned as one document, from a fresh state, in the language
+// given or else the one its name chooses.
 
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
 
-#include "scan/html_scanner.h"
+#include "export/scanner_catalogue.h"
 #include "token_trace.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: " << argv[0] << " FILE...\n";
+  int first = 1;
+  std::string language = "auto";
+  if (argc > 2 && std::string(argv[1]) == "-l") {
+    language = argv[2];
+    first = 3;
+  }
+  if (first >= argc) {
+    std::cerr << "usage: " << argv[0] << " [-l LANGUAGE] FILE...\n";
     return 2;
   }
-  varnel::RegisterHtmlScannerModule();
-  varnel::THTMLScanner scanner;
+  if (language != "auto" && !varnel::FindLanguage(language)) {
+    std::cerr << varnel::UnknownLanguageMessage(language) << '\n';
+    return 2;
+  }
   int status = 0;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);
     if (!in) {
       std::cerr << argv[i] << ": cannot open\n";
@@ -27,8 +36,9 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (argc > 2) std::cout << "== " << argv[i] << '\n';
-    std::cout << varnel::trace::TraceTokens(scanner, varnel::trace::SplitLines(text));
+    const auto scanner = varnel::MakeScanner(varnel::ChooseLanguage(language, argv[i]));
+    if (argc - first > 1) std::cout << "== " << argv[i] << '\n';
+    std::cout << varnel::trace::TraceTokens(*scanner, varnel::trace::SplitLines(text));
   }
   return status;
 }

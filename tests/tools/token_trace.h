@@ -10,33 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/html_scanner.h"
+#include "scan/scanner_base.h"
 
 namespace varnel::trace {
-
-inline constexpr std::string_view KindNames[] = {
-    "EscapeAmpersand", "Comment", "Identifier", "ReservedWord", "LineEnd",
-    "Space",           "Symbol",  "Text",       "UnknownWord",  "Value",
-};
-
-inline std::string KindName(int kind) {
-  if (kind >= 0 && kind < static_cast<int>(std::size(KindNames))) return std::string(KindNames[kind]);
-  return "Kind" + std::to_string(kind);
-}
-
-inline std::string RangeName(std::intptr_t range) {
-  switch (static_cast<THtmlRange>(static_cast<std::uint8_t>(range))) {
-    case THtmlRange::AtCharRef: return "AtCharRef";
-    case THtmlRange::InComment: return "InComment";
-    case THtmlRange::TagNameNext: return "TagNameNext";
-    case THtmlRange::InTag: return "InTag";
-    case THtmlRange::InText: return "InText";
-    case THtmlRange::ValueNext: return "ValueNext";
-    case THtmlRange::InSingleQuoted: return "InSingleQuoted";
-    case THtmlRange::InDoubleQuoted: return "InDoubleQuoted";
-  }
-  return "Range" + std::to_string(range & 0xFF);
-}
 
 inline std::string Quote(std::string_view text) {
   static constexpr char Hex[] = "0123456789ABCDEF";
@@ -78,18 +54,19 @@ inline std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
-// Scans `lines` from the start of a document.
-inline std::string TraceTokens(THTMLScanner& scanner, const std::vector<std::string>& lines) {
+// Scans `lines` from the start of a document; kinds and range states are
+// named as the scanner names them.
+inline std::string TraceTokens(TCustomScanner& scanner, const std::vector<std::string>& lines) {
   std::string out;
   scanner.ClearRange();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string prefix = std::to_string(i + 1) + ':';
     scanner.StartLine(lines[i], static_cast<int>(i + 1));
     for (; !scanner.LineDone(); scanner.NextToken()) {
-      out += prefix + std::to_string(scanner.TokenStart() + 1) + ' ' + KindName(scanner.TokenKind()) + ' ' +
+      out += prefix + std::to_string(scanner.TokenStart() + 1) + ' ' + scanner.KindName(scanner.TokenKind()) + ' ' +
              Quote(scanner.TokenView()) + '\n';
     }
-    out += prefix + std::to_string(scanner.TokenStart() + 1) + " LineEnd " + RangeName(scanner.RangeState()) + '\n';
+    out += prefix + std::to_string(scanner.TokenStart() + 1) + " LineEnd " + scanner.RangeName(scanner.RangeState()) + '\n';
   }
   return out;
 }

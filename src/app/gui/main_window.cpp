@@ -38,7 +38,7 @@
 #include "app/install_layout.h"
 #include "export/html_exporter.h"
 #include "platform/errors.h"
-#include "scan/html_scanner.h"
+#include "export/scanner_catalogue.h"
 
 // The pictures live in a static library; naming the resource keeps it linked.
 static void InitialiseGuiResources() { Q_INIT_RESOURCE(varnel_gui); }
@@ -458,7 +458,8 @@ void TForm1::CreateDialogs() {
 }
 
 void TForm1::FormCreate() {
-  scanner_ = std::make_unique<THTMLScanner>();
+  // The output editor shows a page: HTML, whatever language it colours.
+  scanner_ = MakeScanner(*FindLanguage("html"));
 
   const auto makeEditor = [this](QFrame* panel, const char* name) {
     auto* editor = new TCodeEditor(panel);
@@ -479,7 +480,7 @@ void TForm1::FormCreate() {
   codeEditor3_->AddContextAction(menuBar()->findChild<QAction*>(QStringLiteral("Copyformatted1")));
 
   exporter_ = std::make_unique<TExporterHTML>();
-  exportScanner_ = std::make_unique<THTMLScanner>();
+  exportScanner_ = MakeScanner(*FindLanguage("html"));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

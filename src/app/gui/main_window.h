@@ -27,7 +27,7 @@ class TClipboard;
 class TCodeEditor;
 struct TConversion;
 class TExporterHTML;
-class THTMLScanner;
+class TCustomScanner;
 
 // The user guide, files in the documentation folder (app/install_layout.h): its
 // first page, and its page on the other converters a Debian user can install.
@@ -71,7 +71,7 @@ class TForm1 final : public QMainWindow {
   TCodeEditor* CodeEditor3() const { return codeEditor3_; }
   QFileDialog* OpenDialog1() const { return openDialog1_; }
   QFileDialog* SaveDialog1() const { return saveDialog1_; }
-  THTMLScanner& Scanner() const { return *scanner_; }
+  TCustomScanner& Scanner() const { return *scanner_; }
   TExporterHTML& Exporter() const { return *exporter_; }
 
   void SetPreviewAction(std::function<void()> show) { services_.showPreview = std::move(show); }
@@ -123,11 +123,11 @@ class TForm1 final : public QMainWindow {
   TWindowServices services_;
   // Declared in this order so that the exporter, which refers to the
   // scanner, goes first.
-  std::unique_ptr<THTMLScanner> scanner_;
+  std::unique_ptr<TCustomScanner> scanner_;
   std::unique_ptr<TExporterHTML> exporter_;
   // Convert's export runs on a thread of its own with a scanner of its own:
   // the window's scanner colours the output editor meanwhile.
-  std::unique_ptr<THTMLScanner> exportScanner_;
+  std::unique_ptr<TCustomScanner> exportScanner_;
   std::shared_ptr<TConversion> conversion_;  // the one running, not cancelled
   QPointer<QThread> exportThread_;           // the last export's, until it ends
   QTimer* progressDelay_ = nullptr;

@@ -1,0 +1,103 @@
+#include "export/scanner_catalogue.h"
+
+#include <mutex>
+
+#include "export/fixed_runs.h"
+#include "platform/errors.h"
+#include "scan/css_scanner.h"
+#include "scan/html_scanner.h"
+
+namespace varnel {
+namespace {
+
+struct TCatalogueEntry {
+  const TScannerClass& (*kind)();
+  void (*registerModule)();
+  void (*useTyped)(TCustomExporter&, TCustomScanner&);
+};
+
+template <class Scanner>
+void UseTyped(TCustomExporter& exporter, TCustomScanner& scanner) {
+  exporter.SetTypedHighlighter(static_cast<Scanner&>(scanner));
+}
+
+template <class Scanner>
+constexpr TCatalogueEntry Entry(void (*registerModule)()) {
+  return {&Scanner::StaticClass, registerModule, &UseTyped<Scanner>};
+}
+
+// The first entry is the language of every file no other claims.
+constexpr TCatalogueEntry kCatalogue[] = {
+    Entry<THTMLScanner>(&RegisterHtmlScannerModule),
+    Entry<TCSSScanner>(&RegisterCssScannerModule),
+};
+
+}  // namespace
+
+void RegisterScannerModules() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const TCatalogueEntry& entry : kCatalogue) entry.registerModule();
+  });
+}
+
+const TScannerList& Languages() {
+  RegisterScannerModules();
+  return ScannerRegistry();
+}
+
+const TScannerClass* FindLanguage(std::string_view name) { return Languages().FindLanguage(name); }
+
+const TScannerClass& LanguageForFile(std::string_view fileName) {
+  const TScannerClass* kind = Languages().LanguageForFile(fileName == "-" ? std::string_view() : fileName);
+  return kind ? *kind : kCatalogue[0].kind();
+}
+
+const TScannerClass& ChooseLanguage(std::string_view choice, std::string_view fileName) {
+  if (choice.empty() || choice == "auto") return LanguageForFile(fileName);
+  const TScannerClass* kind = FindLanguage(choice);
+  if (!kind) throw Exception(UnknownLanguageMessage(choice));
+  return *kind;
+}
+
+std::string UnknownLanguageMessage(std::string_view name) {
+  return "unknown language \"" + std::string(name) + "\": use auto, " + Languages().LanguageNames();
+}
+
+std::unique_ptr<TCustomScanner> MakeScanner(const TScannerClass& language) { return language.Create(); }
+
+void UseScanner(TCustomExporter& exporter, TCustomScanner& scanner) {
+  for (const TCatalogueEntry& entry : kCatalogue) {
+    if (&scanner.ClassType() == &entry.kind()) {
+      entry.useTyped(exporter, scanner);
+      return;
+    }
+  }
+  exporter.SetHighlighter(&scanner);
+}
+
+std::string LanguageList() {
+  std::string list;
+  const TScannerList& languages = Languages();
+  for (int i = 0; i < languages.Count(); ++i) {
+    const TScannerClass& kind = *languages.At(i);
+    if (!*kind.Language) continue;
+    std::string line = kind.Language;
+    line.resize(std::max<size_t>(line.size() + 2, 12), ' ');
+    std::string_view extensions = kind.Extensions;
+    bool first = true;
+    while (!extensions.empty()) {
+      const size_t blank = extensions.find(' ');
+      if (!first) line += ' ';
+      line += '.';
+      line += extensions.substr(0, blank);
+      first = false;
+      extensions = blank == std::string_view::npos ? std::string_view() : extensions.substr(blank + 1);
+    }
+    if (&kind == &kCatalogue[0].kind()) line += ", and every other file and standard input";
+    list += line + '\n';
+  }
+  return list;
+}
+
+}  // namespace varnel

@@ -1,0 +1,47 @@
+#pragma once
+// The catalogue of the languages Varnel reads. Each has one entry, in
+// scanner_catalogue.cpp: its scanner's module, registered in ScannerRegistry,
+// and the export's fast path compiled for that scanner's own type. Everything
+// else finds scanners here, by language name or file name, and never names a
+// scanner's class.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "scan/scanner_base.h"
+
+namespace varnel {
+
+class TCustomExporter;
+
+// Registers every language's scanner (and fills the tables they read). Safe to
+// call more than once and from several threads.
+void RegisterScannerModules();
+
+// The registry, every language registered.
+const TScannerList& Languages();
+
+// The language named (letter case ignored); none for an unknown name.
+const TScannerClass* FindLanguage(std::string_view name);
+// The language of a file by its name's extension; html for any other name and
+// for standard input ("-").
+const TScannerClass& LanguageForFile(std::string_view fileName);
+// The language `choice` names, or for "auto" the one of the file. An unknown
+// name fails with "unknown language "NAME": use auto, html, css".
+const TScannerClass& ChooseLanguage(std::string_view choice, std::string_view fileName);
+// The message of that failure.
+std::string UnknownLanguageMessage(std::string_view name);
+
+// A new scanner of the language.
+std::unique_ptr<TCustomScanner> MakeScanner(const TScannerClass& language);
+
+// Makes `scanner` the exporter's highlighter, through the fast path compiled
+// for its type when the catalogue has one.
+void UseScanner(TCustomExporter& exporter, TCustomScanner& scanner);
+
+// One line per language: its name and the extensions that choose it, as
+// `varnel --list-languages` prints them.
+std::string LanguageList();
+
+}  // namespace varnel

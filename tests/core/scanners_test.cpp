@@ -1,0 +1,285 @@
+// What every scanner must do, one table over the catalogue: a language added
+// to it is tested here by adding its files to data/scanners, and nothing else.
+//   - the catalogue finds it by name and by file name;
+//   - each data/scanners/NAME.EXT is scanned in the language EXT chooses and
+//     matches the reviewed NAME.EXT.tokens, with every kind of token in it;
+//   - rescanning any line from the state stored for it gives the same tokens,
+//     which cover the line exactly, on random texts and the corpus;
+//   - the page on several threads is the page on one.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../tools/token_trace.h"
+#include "export/html_exporter.h"
+#include "export/scanner_catalogue.h"
+#include "platform/errors.h"
+#include "test_files.h"
+#include "text/line_store.h"
+
+namespace varnel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_view_literals;
+
+const fs::path kScannerData = fs::path(VARNEL_TEST_DATA) / "scanners";
+
+std::vector<const TScannerClass*> AllLanguages() {
+  std::vector<const TScannerClass*> kinds;
+  const TScannerList& languages = Languages();
+  for (int i = 0; i < languages.Count(); ++i) {
+    if (*languages.At(i)->Language) kinds.push_back(languages.At(i));
+  }
+  return kinds;
+}
+
+// The inputs of the golden token files, in name order.
+std::vector<fs::path> GoldenInputs() {
+  std::vector<fs::path> inputs;
+  for (const auto& entry : fs::directory_iterator(kScannerData)) {
+    const fs::path& path = entry.path();
+    if (path.extension() != ".tokens" && path.extension() != ".new") inputs.push_back(path);
+  }
+  std::sort(inputs.begin(), inputs.end());
+  return inputs;
+}
+
+// Every kind the scanner names, LineEnd aside: the names before the first it
+// does not give.
+std::vector<std::string> KindNames(const TCustomScanner& scanner) {
+  std::vector<std::string> names;
+  for (int kind = 0;; ++kind) {
+    std::string name = scanner.KindName(kind);
+    if (name == "Kind" + std::to_string(kind)) return names;
+    if (name != "LineEnd") names.push_back(std::move(name));
+  }
+}
+
+TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
+  EXPECT_EQ(Languages().LanguageNames(), "html, css");
+  for (const TScannerClass* kind : AllLanguages()) {
+    SCOPED_TRACE(kind->Language);
+    EXPECT_EQ(FindLanguage(kind->Language), kind);
+    const auto scanner = MakeScanner(*kind);
+    EXPECT_EQ(&scanner->ClassType(), kind);
+  }
+  struct Case {
+    std::string_view fileName;
+    std::string_view language;
+  };
+  const Case cases[] = {
+      {"style.css", "css"},     {"/a/b/Style.CSS", "css"}, {"page.html", "html"}, {"page.HTM", "html"},
+      {"notes.txt", "html"},    {"Makefile", "html"},      {"-", "html"},         {"", "html"},
+      {"css.d/readme", "html"}, {".css", "html"},          {"a.css.txt", "html"}, {"a.txt.css", "css"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::string_view(LanguageForFile(c.fileName).Language), c.language) << c.fileName;
+    EXPECT_EQ(std::string_view(ChooseLanguage("auto", c.fileName).Language), c.language) << c.fileName;
+  }
+  EXPECT_EQ(FindLanguage("CSS"), FindLanguage("css"));
+  EXPECT_EQ(&ChooseLanguage("css", "page.html"), FindLanguage("css"));
+  EXPECT_EQ(&ChooseLanguage("html", "style.css"), FindLanguage("html"));
+  for (const std::string_view unknown : {"js"sv, ""sv, "html "sv, "c++"sv}) {
+    EXPECT_EQ(FindLanguage(unknown), nullptr) << unknown;
+  }
+  try {
+    ChooseLanguage("cobol", "x.css");
+    ADD_FAILURE() << "an unknown language was taken";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "unknown language \"cobol\": use auto, html, css");
+  }
+  EXPECT_EQ(LanguageList(),
+            "html        .html .htm .xhtml, and every other file and standard input\n"
+            "css         .css\n");
+}
+
+TEST(Scanners, FixturesMatchTheirReviewedTokens) {
+  std::set<std::string> covered;
+  for (const fs::path& input : GoldenInputs()) {
+    SCOPED_TRACE(input.string());
+    const TScannerClass& language = LanguageForFile(input.string());
+    covered.insert(language.Language);
+    const auto scanner = MakeScanner(language);
+    const std::string actual = trace::TraceTokens(*scanner, trace::SplitLines(testing::ReadFile(input)));
+    for (const std::string& kind : KindNames(*scanner)) {
+      EXPECT_NE(actual.find(" " + kind + " "), std::string::npos) << "fixture lacks " << kind;
+    }
+    fs::path golden = input;
+    golden += ".tokens";
+    if (const auto difference = testing::GoldenDifference(golden, actual)) ADD_FAILURE() << *difference;
+  }
+  for (const TScannerClass* kind : AllLanguages()) {
+    EXPECT_EQ(covered.count(kind->Language), 1u) << "no fixture in " << kScannerData << " for " << kind->Language;
+  }
+}
+
+// ---- Invariants ----
+
+// Scans one line and checks that its tokens cover it up to its end or first
+// NUL without gap or overlap, in place; that a kind always has the same
+// attribute, one of the scanner's (the export finds a token's look by its
+// kind); and that LineEnd stays put. Returns the first fault found, or "",
+// and appends the tokens as (kind, start, length) triples.
+std::string CheckLine(TCustomScanner& scanner, std::string_view line, std::map<int, TTokenAttributes*>& byKind,
+                      std::vector<std::size_t>& tokens) {
+  const std::size_t end = std::min(line.size(), line.find('\0'));
+  std::size_t expected = 0;
+  bool lastEmpty = false;
+  scanner.StartLine(line, 1);
+  for (std::size_t count = 0; !scanner.LineDone(); scanner.NextToken(), ++count) {
+    const std::string_view view = scanner.TokenView();
+    const int kind = scanner.TokenKind();
+    if (count > 2 * end + 2) return "no progress";
+    if (static_cast<std::size_t>(scanner.TokenStart()) != expected) return "gap or overlap before a token";
+    if (view.data() != line.data() + expected) return "token not viewed in place";
+    if (expected + view.size() > end) return "token runs past the end of the line";
+    // An empty token is no progress; two in a row would be none at all.
+    if (view.empty() && lastEmpty) return "two empty tokens in a row";
+    lastEmpty = view.empty();
+    TTokenAttributes* attribute = scanner.TokenAttribute();
+    if (!attribute) return "a token without an attribute";
+    const auto [known, added] = byKind.emplace(kind, attribute);
+    if (known->second != attribute) return "one kind, two attributes";
+    if (added) {
+      bool listed = false;
+      for (int i = 0; i < scanner.AttributeCount(); ++i) listed |= scanner.AttributeAt(i) == attribute;
+      if (!listed) return "an attribute the scanner does not list";
+    }
+    tokens.insert(tokens.end(), {static_cast<std::size_t>(kind), expected, view.size()});
+    expected += view.size();
+  }
+  if (expected != end) return "tokens end before the line does";
+  if (scanner.TokenAttribute() != nullptr || !scanner.TokenView().empty()) return "LineEnd not empty";
+  const std::intptr_t range = scanner.RangeState();
+  scanner.NextToken();
+  if (!scanner.LineDone() || static_cast<std::size_t>(scanner.TokenStart()) != end || scanner.RangeState() != range) {
+    return "NextToken after LineEnd moved";
+  }
+  return "";
+}
+
+// Scans `lines` in one pass from `start`, then again line by line in reverse
+// order with a second scanner restored to the state the line before ended in:
+// both must agree token for token.
+void CheckText(const TScannerClass& language, const std::vector<std::string>& lines, std::intptr_t start) {
+  const auto once = MakeScanner(language);
+  once->RestoreRange(start);
+  std::map<int, TTokenAttributes*> byKind;
+  std::vector<std::vector<std::size_t>> tokens(lines.size());
+  std::vector<std::intptr_t> before(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    before[i] = once->RangeState();
+    const std::string fault = CheckLine(*once, lines[i], byKind, tokens[i]);
+    ASSERT_EQ(fault, "") << "line " << i + 1 << ": " << trace::Quote(lines[i]);
+  }
+  const auto again = MakeScanner(language);
+  std::map<int, TTokenAttributes*> againByKind;
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    again->RestoreRange(before[i]);
+    std::vector<std::size_t> second;
+    ASSERT_EQ(CheckLine(*again, lines[i], againByKind, second), "");
+    ASSERT_EQ(second, tokens[i]) << "line " << i + 1 << " restored from " << again->RangeName(before[i]) << ": "
+                                 << trace::Quote(lines[i]);
+  }
+}
+
+// Pieces of every language's texts, so that each scanner meets the others'
+// constructs too.
+constexpr std::string_view kPieces[] = {
+    "<", ">", "=", "\"", "'", "&", "#", ";", "-", "--", "!", "/", "?", " ", "\t", "\r", "\n", "\x01", "\0"sv,
+    "\xE9", "\xC3\xA9", "a", "B", "1", "09", ".5", "1e3", "%", "px", "\\", "\\\"", "\\", "{", "}", "{", "}", "(",
+    ")", "[", "]", ":", "::", ",", "*", "+", "~", "|=", "^=", "@", "@media", "@font-face", "@keyframes", "@import",
+    "/*", "*/", "<!--", "-->", "&amp;", "&#12;", "href", "='v'", "url(", "url(\"", "rgb(", "!important", "color",
+    "--x", "from", ".c", "#id", "#0af", ":hover", "::after", "[type", "&:hover",
+};
+
+TEST(Scanners, RandomTextsKeepTheInvariants) {
+  std::mt19937_64 random(20261212);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> pieceCount(0, 24);
+  for (const TScannerClass* language : AllLanguages()) {
+    SCOPED_TRACE(language->Language);
+    for (int text = 0; text < 300; ++text) {
+      std::vector<std::string> lines(12);
+      for (std::string& line : lines) {
+        for (int n = pieceCount(random); n > 0; --n) line += kPieces[piece(random)];
+      }
+      // Any word restores to some state: a third of the texts start from one.
+      const std::intptr_t start =
+          text % 3 == 0 ? static_cast<std::intptr_t>(random()) : MakeScanner(*language)->RangeState();
+      SCOPED_TRACE("text " + std::to_string(text) + " from range " + std::to_string(start));
+      CheckText(*language, lines, start);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(Scanners, CorpusFilesKeepTheInvariants) {
+  const std::vector<fs::path> files = testing::CorpusFiles(VARNEL_TEST_DATA);
+  if (files.empty()) {
+    GTEST_SKIP() << "no corpus in " << testing::CorpusDirectory(VARNEL_TEST_DATA).string()
+                 << " (set VARNEL_CORPUS_DIR): the corpus invariants were not checked";
+  }
+  for (const TScannerClass* language : AllLanguages()) {
+    for (const auto& file : files) {
+      SCOPED_TRACE(std::string(language->Language) + " " + file.string());
+      CheckText(*language, trace::SplitLines(testing::ReadFile(file)), MakeScanner(*language)->RangeState());
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// ---- Threads ----
+
+std::string Export(const TLineStore& lines, const TScannerClass& language, bool typed, unsigned threads,
+                   size_t piece, unsigned& threadsUsed) {
+  const auto scanner = MakeScanner(language);
+  TExporterHTML exporter;
+  exporter.SetAsPlainText(true);
+  if (typed) {
+    UseScanner(exporter, *scanner);
+  } else {
+    exporter.SetHighlighter(scanner.get());
+  }
+  exporter.SetThreads(threads);
+  exporter.SetPieceSize(piece);
+  exporter.ExportAllLines(&lines);
+  threadsUsed = exporter.ThreadsUsed();
+  return std::string(exporter.Output());
+}
+
+// Every fixture in every language, many times over, cut into pieces of a few
+// bytes: seams fall inside comments, strings and blocks. A scanner the export
+// cannot copy would stay on one thread and fail here.
+TEST(Scanners, ThePageOnSeveralThreadsIsThePageOnOne) {
+  std::string text;
+  for (const fs::path& input : GoldenInputs()) text += testing::ReadFile(input);
+  std::string repeated;
+  for (int i = 0; i < 12; ++i) repeated += text;
+  TLineStore lines;
+  lines.AssignText(MakeClipBytes(repeated), repeated.size());
+  for (const TScannerClass* language : AllLanguages()) {
+    for (const bool typed : {true, false}) {
+      SCOPED_TRACE(std::string(language->Language) + (typed ? ", its own fast path" : ", through the scanner base"));
+      unsigned used = 0;
+      const std::string serial = Export(lines, *language, typed, 1, 0, used);
+      for (const size_t piece : {5u, 17u, 64u, 300u}) {
+        const std::string parallel = Export(lines, *language, typed, 3, piece, used);
+        EXPECT_GT(used, 1u) << "pieces of " << piece;
+        EXPECT_EQ(parallel, serial) << "pieces of " << piece;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnel
