@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/batch_run.h"
+#include "export/scanner_catalogue.h"
 #include "text/file_io.h"
 
 namespace varnel {
@@ -17,8 +18,8 @@ constexpr std::string_view kUsage =
     "clipboard alone). Without arguments the window opens.\n"
     "\n"
     "Input:\n"
-    "  -e, --encoding=NAME   auto (UTF-8 when the text is UTF-8, else Windows-1252),\n"
-    "                        utf-8 or windows-1252\n"
+    "  -e, --encoding=NAME   auto (UTF-8 if valid, else cp1252), utf-8, windows-1252\n"
+    "  -l, --language=NAME   auto (by the file's extension), {languages}\n"
     "      --tab-size=N      tabs become spaces up to the next multiple of N columns\n"
     "Page:\n"
     "      --title=TEXT      the page's title\n"
@@ -31,11 +32,24 @@ constexpr std::string_view kUsage =
     "Many files:\n"
     "  -d, --output-dir=DIR  convert every FILE into DIR/NAME.html, on every core\n"
     "Other:\n"
-    "      --help            show this text\n"
-    "      --version         show the version\n"
+    "      --help            show this text (--version: the version)\n"
+    "      --list-languages  list the languages and the extensions auto goes by\n"
     "      --                end of options: what follows are file names\n";
 
-enum class TOption { Help, Version, Encoding, OutputDir, Title, LineNumbers, TabSize, Theme, Fragment, InlineStyles };
+enum class TOption {
+  Help,
+  Version,
+  Encoding,
+  Language,
+  ListLanguages,
+  OutputDir,
+  Title,
+  LineNumbers,
+  TabSize,
+  Theme,
+  Fragment,
+  InlineStyles
+};
 
 struct TOptionName {
   std::string_view name;  // without the dashes
@@ -47,6 +61,8 @@ constexpr TOptionName kOptions[] = {
     {"help", 0, TOption::Help, false},
     {"version", 0, TOption::Version, false},
     {"encoding", 'e', TOption::Encoding, true},
+    {"language", 'l', TOption::Language, true},
+    {"list-languages", 0, TOption::ListLanguages, false},
     {"output-dir", 'd', TOption::OutputDir, true},
     {"title", 0, TOption::Title, true},
     {"line-numbers", 0, TOption::LineNumbers, false},
@@ -79,7 +95,7 @@ std::string Quoted(std::string_view text) { return "\"" + QuotedName(text) + "\"
 // Fills the command line from one option and its value; false after setting
 // the error.
 bool TakeOption(TCommandLine& line, TOption option, std::string_view shown, const std::optional<std::string>& value,
-                bool& help, bool& version) {
+                bool& help, bool& version, bool& listLanguages) {
   switch (option) {
     case TOption::Help:
       help = true;
@@ -94,6 +110,17 @@ bool TakeOption(TCommandLine& line, TOption option, std::string_view shown, cons
       }
       line.error = "unknown encoding " + Quoted(value.value_or("")) + ": use auto, utf-8 or windows-1252";
       return false;
+    case TOption::Language:
+      if (!value) break;
+      if (*value == "auto" || FindLanguage(*value)) {
+        line.page.language = *value;
+        return true;
+      }
+      line.error = UnknownLanguageMessage(QuotedName(*value));
+      return false;
+    case TOption::ListLanguages:
+      listLanguages = true;
+      return true;
     case TOption::OutputDir:
       if (value && !value->empty()) {
         line.outputDir = *value;
@@ -144,7 +171,15 @@ TCommandLine Failed(TCommandLine line) {
 
 }  // namespace
 
-std::string_view UsageText() { return kUsage; }
+std::string_view UsageText() {
+  static const std::string usage = [] {
+    std::string text(kUsage);
+    const std::string_view mark = "{languages}";
+    text.replace(text.find(mark), mark.size(), Languages().LanguageNames());
+    return text;
+  }();
+  return usage;
+}
 
 TCommandLine ParseCommandLine(const TArguments& arguments) {
   TCommandLine line;
@@ -152,6 +187,7 @@ TCommandLine ParseCommandLine(const TArguments& arguments) {
 
   bool help = false;
   bool version = false;
+  bool listLanguages = false;
   bool optionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -197,7 +233,7 @@ TCommandLine ParseCommandLine(const TArguments& arguments) {
     }
     if (found->takesValue && !joined && i + 1 < arguments.size()) value = arguments[++i];
     const std::string shown = argument[1] == '-' ? "--" + std::string(found->name) : argument.substr(0, 2);
-    if (!TakeOption(line, found->option, shown, value, help, version)) return Failed(line);
+    if (!TakeOption(line, found->option, shown, value, help, version, listLanguages)) return Failed(line);
   }
 
   if (help) {
@@ -206,6 +242,10 @@ TCommandLine ParseCommandLine(const TArguments& arguments) {
   }
   if (version) {
     line.action = TCommandLine::TAction::Version;
+    return line;
+  }
+  if (listLanguages) {
+    line.action = TCommandLine::TAction::ListLanguages;
     return line;
   }
   if (line.outputDir) {

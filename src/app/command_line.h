@@ -31,6 +31,7 @@ struct TCommandLine {
     Window,   // no arguments at all
     Help,
     Version,
+    ListLanguages,
     Convert,  // one INPUT [OUTPUT], or FILEs with an output folder
     Nothing,  // operands of blanks alone: nothing to do
     Fail,     // `error` says why

@@ -11,6 +11,7 @@
 #include "app/gui_module.h"
 #include "app/startup.h"
 #include "app/system_clipboard.h"
+#include "export/scanner_catalogue.h"
 #include "platform/in_process_clipboard.h"
 #include "text/file_io.h"
 
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
       return varnel::PrintOut(varnel::UsageText(), std::cerr);
     case TAction::Version:
       return varnel::PrintOut("Varnel 2.0\n", std::cerr);
+    case TAction::ListLanguages:
+      return varnel::PrintOut(varnel::LanguageList(), std::cerr);
     case TAction::Nothing:
       // A first argument of blanks alone ends the program at once.
       return 0;

@@ -111,6 +111,10 @@ TEST(CommandLine, MistakesAreOneLineAndChangeNothing) {
       {{"-d", "out", "-"}, ""},
       {{"-d", "out"}, ""},
       {{"--theme", "dark"}, "varnel: no INPUT to convert (see varnel --help)\n"},
+      {{"-l", "cobol", "in.txt", "out.html"}, "varnel: unknown language \"cobol\": use auto, html, css\n"},
+      {{"--language=CSS\x1B", "in.txt", "-"}, "varnel: unknown language \"CSS\\x1B\": use auto, html, css\n"},
+      {{"-d", "out", "--language", "", "in.txt"}, "varnel: unknown language \"\": use auto, html, css\n"},
+      {{"in.txt", "out.html", "--language"}, "varnel: option --language needs a value\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -239,6 +243,52 @@ TEST(CommandLine, EveryCombinationIsValid) {
   EXPECT_EQ(checked, 48);
 }
 
+// The language of a page: by the file's extension, or as -l names it, on a
+// file, on standard input and with -d; the default page of any other name is
+// the HTML one.
+TEST(CommandLine, LanguageOnEveryForm) {
+  TempDir dir;
+  const std::string sheet = "@media print {\n  a[href]::after { content: \" (\" attr(href) \")\"; }\n}\n";
+  WriteFile(dir.File("style.css"), sheet);
+  WriteFile(dir.File("style.txt"), sheet);
+  const auto isCss = [](const std::string& page) {
+    return page.find("<span class=\"css-at-rule\">@media</span>") != std::string::npos &&
+           page.find("class=\"html1-") == std::string::npos;
+  };
+  const auto isHtml = [](const std::string& page) {
+    return page.find("class=\"html1-text\"") != std::string::npos && page.find("class=\"css-") == std::string::npos;
+  };
+  const RunResult byName = testing::RunVarnel(dir, {"style.css", "-"});
+  ASSERT_EQ(byName.status, 0) << byName.err;
+  EXPECT_TRUE(isCss(byName.out)) << byName.out;
+  const RunResult other = testing::RunVarnel(dir, {"style.txt", "-"});
+  EXPECT_TRUE(isHtml(other.out)) << other.out;
+  EXPECT_EQ(testing::RunVarnel(dir, {"--language=auto", "style.txt", "-"}).out, other.out);
+  EXPECT_EQ(testing::RunVarnel(dir, {"-l", "html", "style.txt", "-"}).out, other.out);
+  EXPECT_EQ(testing::RunVarnel(dir, {"style.txt", "-", "-lcss"}).out, byName.out);
+  EXPECT_EQ(testing::RunVarnel(dir, {"--language", "CSS", "style.txt", "-"}).out, byName.out);
+  EXPECT_TRUE(isHtml(testing::RunVarnel(dir, {"-l", "html", "style.css", "-"}).out));
+
+  const RunResult piped = RunScript(dir, "\"$VARNEL\" - - < style.css");
+  EXPECT_EQ(piped.out, other.out) << "standard input is html";
+  EXPECT_EQ(RunScript(dir, "\"$VARNEL\" --language=css - - < style.txt").out, byName.out);
+
+  fs::create_directory(dir.File("b"));
+  fs::copy_file(dir.File("style.txt"), dir.File("b/notes.txt"));
+  const RunResult many = testing::RunVarnel(dir, {"-d", "out", "style.css", "b/notes.txt"});
+  ASSERT_EQ(many.status, 0) << many.err;
+  EXPECT_TRUE(isCss(ReadFile(dir.File("out/style.html"))));
+  EXPECT_TRUE(isHtml(ReadFile(dir.File("out/notes.html"))));
+  ASSERT_EQ(testing::RunVarnel(dir, {"-d", "forced", "-l", "css", "style.css", "b/notes.txt"}).status, 0);
+  EXPECT_TRUE(isCss(ReadFile(dir.File("forced/notes.html"))));
+
+  const RunResult list = testing::RunVarnel(dir, {"--list-languages"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out,
+            "html        .html .htm .xhtml, and every other file and standard input\n"
+            "css         .css\n");
+}
+
 TEST(CommandLine, HelpIsOneScreenWithEveryOption) {
   TempDir dir;
   const RunResult help = testing::RunVarnel(dir, {"--help"});
@@ -250,7 +300,8 @@ TEST(CommandLine, HelpIsOneScreenWithEveryOption) {
   }
   EXPECT_LE(lines, 25);
   for (const char* option : {"-e, --encoding", "--tab-size", "--title", "--line-numbers", "--theme", "--fragment",
-                             "--inline-styles", "-d, --output-dir", "--help", "--version", "Input:", "Page:",
+                             "--inline-styles", "-d, --output-dir", "--help", "--version", "-l, --language", "html, css",
+                             "--list-languages", "Input:", "Page:",
                              "Many files:"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }

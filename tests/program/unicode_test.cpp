@@ -98,6 +98,19 @@ TEST(UnicodeProgram, TheUtf8CorpusFileShowsItsText) {
   ExpectPageShowsText(dir, file.string(), text);
 }
 
+// A style sheet, chosen by its name, gives a page of its own colours.
+TEST(UnicodeProgram, TheStyleSheetCorpusFileShowsItsText) {
+  const fs::path file = fs::path(VARNEL_CORPUS_DIR) / "style-bootstrap-4.6.1.css";
+  if (!fs::exists(file)) GTEST_SKIP() << "no corpus at " << VARNEL_CORPUS_DIR << ": the style sheet is not checked";
+  if (!HaveXmllint()) GTEST_SKIP() << "xmllint is not on PATH";
+  TempDir dir;
+  ExpectPageShowsText(dir, file.string(), ReadFile(file.string()));
+  const std::string page = ReadFile(dir.File("out.html"));
+  for (const char* kind : {"css-at-rule", "css-property", "css-function", "css-pseudo-class", "css-comment"}) {
+    EXPECT_NE(page.find(std::string("<span class=\"") + kind + "\">"), std::string::npos) << kind;
+  }
+}
+
 TEST(UnicodeProgram, OneTextOnePageAndTheEncodingOption) {
   TempDir dir;
   // The same text in both encodings, every character one Windows-1252 holds.
