@@ -12,10 +12,9 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: varnel INPUT [OUTPUT]\n"
     "       varnel -d DIR FILE...\n"
-    "Converts the text file INPUT into an XHTML page written to OUTPUT and left on\n"
-    "the clipboard; with INPUT alone, the page goes to the clipboard only. \"-\" as\n"
-    "INPUT reads standard input, as OUTPUT writes standard output (and leaves the\n"
-    "clipboard alone). Without arguments the window opens.\n"
+    "Converts the text file INPUT into an XHTML page, written to OUTPUT and left on\n"
+    "the clipboard (with INPUT alone, only left there). \"-\" is standard input or\n"
+    "output (which leaves the clipboard alone). Without arguments the window opens.\n"
     "\n"
     "Input:\n"
     "  -e, --encoding=NAME   auto (UTF-8 if valid, else cp1252), utf-8, windows-1252\n"
@@ -32,7 +31,8 @@ constexpr std::string_view kUsage =
     "Many files:\n"
     "  -d, --output-dir=DIR  convert every FILE into DIR/NAME.html, on every core\n"
     "Other:\n"
-    "      --help            show this text (--version: the version)\n"
+    "      --help            show this text\n"
+    "      --version         show the version\n"
     "      --list-languages  list the languages and the extensions auto goes by\n"
     "      --                end of options: what follows are file names\n";
 
