@@ -176,7 +176,7 @@ std::string TCSSScanner::RangeName(std::intptr_t range) const {
   const auto depth = static_cast<int>((bits >> 7) & 0xFF);
   name += " {";
   for (int level = 0; level < depth && level < kCssKeptLevels; ++level) name += kBlocks[(bits >> (15 + 2 * level)) & 3];
-  if (depth > kCssKeptLevels) name += "+" + std::to_string(depth - kCssKeptLevels);
+  if (depth > kCssKeptLevels) name += "+" + std::to_string(depth - kCssKeptLevels) + kBlocks[(bits >> 45) & 3];
   name += '}';
   return name;
 }
@@ -184,7 +184,8 @@ std::string TCSSScanner::RangeName(std::intptr_t range) const {
 std::intptr_t TCSSScanner::RangeState() const {
   const std::uint64_t bits = static_cast<std::uint64_t>(lex_) | static_cast<std::uint64_t>(place_) << 2 |
                              static_cast<std::uint64_t>(pending_) << 5 | static_cast<std::uint64_t>(depth_) << 7 |
-                             static_cast<std::uint64_t>(levels_) << 15;
+                             static_cast<std::uint64_t>(levels_) << 15 |
+                             static_cast<std::uint64_t>(innermost_) << 45;
   return static_cast<std::intptr_t>(bits);
 }
 
@@ -196,7 +197,8 @@ void TCSSScanner::RestoreRange(std::intptr_t value) {
                                                                           : TCssPlace::Start;
   pending_ = static_cast<TCssBlock>((bits >> 5) & 3);
   depth_ = static_cast<int>((bits >> 7) & 0xFF);
-  levels_ = static_cast<std::uint32_t>(bits >> 15);
+  levels_ = static_cast<std::uint32_t>((bits >> 15) & 0x3FFFFFFF);
+  innermost_ = static_cast<TCssBlock>((bits >> 45) & 3);
 }
 
 void TCSSScanner::ClearRange() {
@@ -205,12 +207,11 @@ void TCSSScanner::ClearRange() {
   pending_ = TCssBlock::Rules;
   depth_ = 0;
   levels_ = 0;
+  innermost_ = TCssBlock::Rules;
 }
 
 TCssBlock TCSSScanner::BlockKind() const {
-  if (depth_ == 0) return TCssBlock::Rules;
-  const int level = depth_ < kCssKeptLevels ? depth_ : kCssKeptLevels;
-  const auto kind = static_cast<TCssBlock>((levels_ >> (2 * (level - 1))) & 3);
+  const TCssBlock kind = depth_ == 0 ? TCssBlock::Rules : innermost_;
   return kind == TCssBlock::Statement ? TCssBlock::Rules : kind;
 }
 
@@ -221,6 +222,7 @@ void TCSSScanner::OpenBlock(TCssBlock kind) {
     levels_ = (levels_ & ~(3u << shift)) | static_cast<std::uint32_t>(kind) << shift;
   }
   ++depth_;
+  innermost_ = kind;
 }
 
 // A "}" with no block open is ignored, as CSS Syntax Level 3 says.
@@ -229,6 +231,13 @@ void TCSSScanner::CloseBlock() {
   --depth_;
   // Kept kinds above the depth are cleared, so that one place has one state.
   if (depth_ < kCssKeptLevels) levels_ &= ~(3u << (2 * depth_));
+  if (depth_ == 0) {
+    innermost_ = TCssBlock::Rules;
+  } else if (depth_ <= kCssKeptLevels) {
+    innermost_ = static_cast<TCssBlock>((levels_ >> (2 * (depth_ - 1))) & 3);
+  } else {
+    innermost_ = TCssBlock::Rules;
+  }
 }
 
 void TCSSScanner::Emit(TCssTokenKind kind, std::size_t end) {
