@@ -82,5 +82,30 @@ TEST(CssScanner, NestedRulesAndDeclarationsInOneBlock) {
   }
 }
 
+// Comments, strings, numbers, property names and at-rules are told apart at a
+// glance: no two share a look, on the light page or the dark one.
+TEST(CssScanner, TheMainKindsLookApart) {
+  TCSSScanner scanner;
+  const std::string_view lines[] = {"/* c */", "a { b: \"s\" 1px }", "@media x {"};
+  std::vector<const TTokenAttributes*> seen(TCSSScanner::KindCount);
+  for (std::string_view line : lines) {
+    for (scanner.StartLine(line, 1); !scanner.LineDone(); scanner.NextToken()) {
+      seen[static_cast<size_t>(scanner.TokenKind())] = scanner.TokenAttribute();
+    }
+  }
+  const TCssTokenKind kinds[] = {TCssTokenKind::Comment, TCssTokenKind::String, TCssTokenKind::Number,
+                                 TCssTokenKind::Property, TCssTokenKind::AtRule};
+  for (TCssTokenKind x : kinds) {
+    for (TCssTokenKind y : kinds) {
+      if (x == y) continue;
+      const TTokenAttributes* a = seen[static_cast<size_t>(x)];
+      const TTokenAttributes* b = seen[static_cast<size_t>(y)];
+      ASSERT_TRUE(a && b);
+      EXPECT_TRUE(a->Foreground() != b->Foreground() || a->Style() != b->Style()) << a->Name() << " " << b->Name();
+      EXPECT_NE(a->DarkForeground(), b->DarkForeground()) << a->Name() << " " << b->Name();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnel
