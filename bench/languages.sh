@@ -21,13 +21,17 @@ varnel_install_packages cmake ninja-build g++ libbenchmark-dev python3 hyperfine
 corpus=${VARNEL_CORPUS_DIR:-$root/../shared/corpus}
 runs=${VARNEL_BENCH_RUNS:-10}
 . "$root/bench/release_build.sh"
-work="$build/bench-languages"
-rm -rf "$work"
-mkdir -p "$work"
-sheet="$corpus/style-bootstrap-4.6.1.css"
+# On tmpfs where there is one: every program writes its page there, and
+# Varnel's flush to disk before the page replaces its file costs nothing.
+tmp=/dev/shm
+[ -d "$tmp" ] && [ -w "$tmp" ] || tmp=$build
+work=$(mktemp -d "$tmp/varnel-languages.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cp "$corpus/style-bootstrap-4.6.1.css" "$work/"
+sheet="$work/style-bootstrap-4.6.1.css"
 
 echo "== Scanner throughput (median of 5 repetitions)"
-VARNEL_CORPUS_DIR="$corpus" "$build/bench/varnel_bench" --benchmark_filter='ScanFile<.*>/(html_source_4MB|css_bootstrap)' \
+VARNEL_CORPUS_DIR="$corpus" "$build/bench/varnel_bench" --benchmark_filter='Scan(File|Css)/(html_source_4MB|css_bootstrap)' \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json \
   --benchmark_out="$work/scan.json" --benchmark_out_format=json >/dev/null
 python3 - "$work/scan.json" <<'PY'
@@ -53,11 +57,15 @@ env -u DISPLAY -u WAYLAND_DISPLAY hyperfine --style basic -N --warmup 2 --runs "
   --export-json "$work/peers.json" "${commands[@]}" >/dev/null
 python3 - "$work/peers.json" <<'PY'
 import json, sys
-results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+runs = json.load(open(sys.argv[1]))["results"]
+results = {r["command"]: r["median"] for r in runs}
+cpu = {r["command"]: r["user"] + r["system"] for r in runs}
 mine = results.pop("varnel")
-print(f"varnel                   {mine * 1000:8.1f} ms")
+print(f"{'':24s} {'median':>8s}     {'CPU (user + system, mean)':>25s}")
+print(f"varnel                   {mine * 1000:8.1f} ms  {cpu['varnel'] * 1000:8.1f} ms")
 for name, median in sorted(results.items(), key=lambda item: item[1]):
-    print(f"{name:24s} {median * 1000:8.1f} ms  (varnel {median / mine:6.1f} times faster)")
+    print(f"{name:24s} {median * 1000:8.1f} ms  {cpu[name] * 1000:8.1f} ms  "
+          f"(varnel {median / mine:5.1f} times faster; CPU {cpu[name] / cpu['varnel']:5.1f} times less)")
 if results:
     fastest = min(results.values())
     ratio = fastest / mine

@@ -33,7 +33,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 template <class Scanner>
-void ScanFile(benchmark::State& state, const char* file) {
+void Scan(benchmark::State& state, const char* file) {
   const auto read = varnel::bench::ReadCorpusFile(file);
   if (!read) {
     state.SkipWithError(("cannot open " + CorpusPath(file)).c_str());
@@ -60,11 +60,11 @@ void ScanFile(benchmark::State& state, const char* file) {
   state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK_CAPTURE(ScanFile<varnel::THTMLScanner>, html_source_4MB, "large-whatwg-html-source-2010.html")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ScanFile<varnel::THTMLScanner>, prose_3MB, "prose-war-and-peace-cp1252.txt")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ScanFile<varnel::TCSSScanner>, css_bootstrap, "style-bootstrap-4.6.1.css")
-    ->Unit(benchmark::kMillisecond);
+void ScanFile(benchmark::State& state, const char* file) { Scan<varnel::THTMLScanner>(state, file); }
+void ScanCss(benchmark::State& state, const char* file) { Scan<varnel::TCSSScanner>(state, file); }
+
+BENCHMARK_CAPTURE(ScanFile, html_source_4MB, "large-whatwg-html-source-2010.html")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanFile, prose_3MB, "prose-war-and-peace-cp1252.txt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanCss, css_bootstrap, "style-bootstrap-4.6.1.css")->Unit(benchmark::kMillisecond);
 
 }  // namespace

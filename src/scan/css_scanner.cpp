@@ -42,8 +42,9 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
   return true;
 }
 
-// A name's look on the page: its attribute's name, class, light and dark
-// colours (each at least 4.5:1 against its page) and style.
+// A kind's look on the page: its attribute's name, class, light and dark
+// colours (each at least 4.5:1 against its page; none: the page's text colour)
+// and style.
 struct TKindLook {
   TCssTokenKind kind;
   const char* name;
@@ -71,7 +72,9 @@ constexpr TKindLook kLooks[] = {
     {TCssTokenKind::Url, "URL", "css-url", RGB(0x1D, 0x6F, 0x42), RGB(0x7F, 0xD4, 0x9A), fsUnderline},
     {TCssTokenKind::Function, "Function", "css-function", RGB(0x79, 0x5E, 0x26), RGB(0xDC, 0xDC, 0xAA), 0},
     {TCssTokenKind::Important, "Important", "css-important", RGB(0xC8, 0x10, 0x2E), RGB(0xFF, 0x7B, 0x7B), fsBold},
-    {TCssTokenKind::Punctuation, "Punctuation", "css-punctuation", RGB(0x55, 0x55, 0x55), RGB(0xB0, 0xB0, 0xB0), 0},
+    // In the text's own colour, as white space is: the two share runs, which
+    // keeps the page about half as large.
+    {TCssTokenKind::Punctuation, "Punctuation", "css-punctuation", clNone, clNone, 0},
 };
 static_assert(std::size(kLooks) == TCSSScanner::KindCount - 1, "every kind but LineEnd has a look");
 
@@ -450,13 +453,17 @@ void TCSSScanner::ScanStart(unsigned char c) {
     return;
   }
   // A declaration block's statement is a declaration unless a "{" shows it
-  // to be a nested rule (CSS Nesting); a custom property is always one.
-  const bool customProperty = c == '-' && At(pos_ + 1) == '-';
-  if (BlockKind() == TCssBlock::Declarations && StartsName(line_, pos_) &&
-      (customProperty || !NestedRuleAhead(line_, pos_))) {
-    place_ = TCssPlace::AfterProperty;
-    Emit(TCssTokenKind::Property, SkipName(line_, pos_));
-    return;
+  // to be a nested rule (CSS Nesting). A custom property is always one, and
+  // so is a name followed by ":" and a blank, which no selector is: the
+  // common case needs no look further along the line.
+  if (BlockKind() == TCssBlock::Declarations && StartsName(line_, pos_)) {
+    const std::size_t end = SkipName(line_, pos_);
+    const bool plainDeclaration = (c == '-' && At(pos_ + 1) == '-') || (At(end) == ':' && IsSpace(At(end + 1)));
+    if (plainDeclaration || !NestedRuleAhead(line_, end)) {
+      place_ = TCssPlace::AfterProperty;
+      Emit(TCssTokenKind::Property, end);
+      return;
+    }
   }
   // Rules, keyframe selectors, and nested rules in a declaration block.
   place_ = TCssPlace::Selector;
