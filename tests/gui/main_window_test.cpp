@@ -581,6 +581,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(lines.value(4), QString());
     QVERIFY(lines.value(5).startsWith(QLatin1String("[DISCLAIMER OF WARRANTIES]")));
     QVERIFY(lines.value(6).startsWith(QLatin1String("[RESTRICTIONS]")));
+    // The terms are the licence's, and nothing forbids what it allows.
+    QVERIFY(lines.value(6).contains(QLatin1String("GNU General Public License")));
+    QVERIFY(lines.value(6).contains(QLatin1String("either version 3 of the License, or (at your option) any later version")));
+    QVERIFY(!h.abouts.front().contains(QLatin1String("sell"), Qt::CaseInsensitive));
   }
 
   void failureText_data() {

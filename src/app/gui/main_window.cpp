@@ -205,13 +205,16 @@ QString AboutText() {
       "Varnel: plain text to an XHTML page\n"
       "Version 2.0\n"
       "\n"
-      "Copyright \u00A9 the Varnel developers. All rights reserved.\n"
+      "Copyright \u00A9 2026 the Varnel developers.\n"
       "\n"
-      "[DISCLAIMER OF WARRANTIES] Varnel is provided as is, without warranty of any kind, "
-      "express or implied. You use it at your own risk; the authors are not liable for any "
-      "loss or damage that comes of its use.\n"
-      "[RESTRICTIONS] You may use and copy Varnel freely. You may not sell it, nor pass on "
-      "a changed copy under the name Varnel.");
+      "[DISCLAIMER OF WARRANTIES] Varnel is distributed in the hope that it will be useful, "
+      "but WITHOUT ANY WARRANTY; without even the implied warranty of MERCHANTABILITY or "
+      "FITNESS FOR A PARTICULAR PURPOSE. See the GNU General Public License for more details.\n"
+      "[RESTRICTIONS] Varnel is free software: you can redistribute it and/or modify it under "
+      "the terms of the GNU General Public License as published by the Free Software "
+      "Foundation, either version 3 of the License, or (at your option) any later version. "
+      "You should have received a copy of the License with Varnel; if not, see "
+      "https://www.gnu.org/licenses/.");
 }
 
 void SelectIconTheme() {
