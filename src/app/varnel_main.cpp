@@ -11,6 +11,7 @@
 #include "app/gui_module.h"
 #include "app/startup.h"
 #include "app/system_clipboard.h"
+#include "app/varnel_version.h"
 #include "platform/in_process_clipboard.h"
 #include "text/file_io.h"
 
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     case TAction::Help:
       return varnel::PrintOut(varnel::UsageText(), std::cerr);
     case TAction::Version:
-      return varnel::PrintOut("Varnel 2.0\n", std::cerr);
+      return varnel::PrintOut("Varnel " VARNEL_VERSION "\n", std::cerr);
     case TAction::Nothing:
       // A first argument of blanks alone ends the program at once.
       return 0;

@@ -29,6 +29,7 @@
 #include "app/gui/qt_clipboard.h"
 #include "app/gui/scintilla.h"
 #include "app/startup.h"
+#include "app/varnel_version.h"
 #include "platform/in_process_clipboard.h"
 #include "scan/html_scanner.h"
 #include "test_files.h"
@@ -576,7 +577,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(h.abouts.size(), 1);
     const QStringList lines = h.abouts.front().split(QLatin1Char('\n'));
     QVERIFY(lines.value(0).contains(QLatin1String("Varnel")));
-    QCOMPARE(lines.value(1), QStringLiteral("Version 2.0"));
+    QCOMPARE(lines.value(1), QStringLiteral("Version " VARNEL_VERSION));
     QCOMPARE(lines.value(2), QString());
     QCOMPARE(lines.value(4), QString());
     QVERIFY(lines.value(5).startsWith(QLatin1String("[DISCLAIMER OF WARRANTIES]")));

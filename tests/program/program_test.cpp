@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/varnel_version.h"
 #include "run_varnel.h"
 #include "test_files.h"
 
@@ -73,7 +74,7 @@ TEST(Program, RunsThatWriteNoFile) {
       {{}, {}, 1, "",
        "varnel: the window needs a display, and none is reachable; "
        "to convert without one, run: varnel INPUT OUTPUT\n"},
-      {{"--version"}, {}, 0, "Varnel 2.0\n", ""},
+      {{"--version"}, {}, 0, "Varnel " VARNEL_VERSION "\n", ""},
       // Text that cannot be written out is a failure.
       {{"--version"}, full, 1, "", "varnel: Stream write error \"standard output\". No space left on device\n"},
       {{"--help"}, full, 1, "", "varnel: Stream write error \"standard output\". No space left on device\n"},

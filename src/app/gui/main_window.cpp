@@ -36,6 +36,7 @@
 #include "app/gui/qt_clipboard.h"
 #include "app/gui/scintilla.h"
 #include "app/install_layout.h"
+#include "app/varnel_version.h"
 #include "export/html_exporter.h"
 #include "platform/errors.h"
 #include "scan/html_scanner.h"
@@ -203,7 +204,7 @@ QString FailureText(const std::string& message) {
 QString AboutText() {
   return QStringLiteral(
       "Varnel: plain text to an XHTML page\n"
-      "Version 2.0\n"
+      "Version " VARNEL_VERSION "\n"
       "\n"
       "Copyright \u00A9 2026 the Varnel developers.\n"
       "\n"
