@@ -6,7 +6,7 @@
 # places around the program, so the one rule holds there too.
 include(GNUInstallDirs)
 
-set(VARNEL_APP_ID "example.varnel.Varnel")
+set(VARNEL_APP_ID "org.varnel.Varnel")
 set(VARNEL_INSTALL_LIBDIR "${CMAKE_INSTALL_LIBDIR}/varnel")
 set(VARNEL_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/varnel")
 

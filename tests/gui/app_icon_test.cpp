@@ -17,6 +17,9 @@ class AppIconTest : public QObject {
   void theWindowShowsTheInstalledIcon() {
     SetApplicationIdentity();
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(VARNEL_APP_ID));
+    // The X11 class, which the desktop entry's StartupWMClass names.
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral(VARNEL_APP_ID));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Varnel"));
 
     const QImage installed = QIcon(QStringLiteral(VARNEL_APP_ICON)).pixmap(64).toImage();
     QVERIFY2(!installed.isNull(), "the installed icon does not render");

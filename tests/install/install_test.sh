@@ -32,6 +32,8 @@ runpath=$(readelf -d "$prefix/$bindir/varnel" | sed -n 's/.*(RUNPATH).*\[\(.*\)\
 [[ $runpath == '$ORIGIN/'* ]] || fail "the program's library path is '$runpath', not relative to it"
 
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
+# The window's X11 class is the application id (tests/gui/app_icon_test.cpp).
+grep -qx "StartupWMClass=$id" "$prefix/share/applications/$id.desktop" || fail "the desktop entry's StartupWMClass is not $id"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
   { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
 xmllint --noout "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "the icon is no well-formed SVG"

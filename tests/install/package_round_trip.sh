@@ -50,8 +50,8 @@ if LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" xvfb-run -a /usr/bin/varnel "$sampl
 else
   fail "/usr/bin/varnel $sample failed with a display"
 fi
-[ -f /usr/share/applications/example.varnel.Varnel.desktop ] || fail "no desktop entry in /usr/share/applications"
-[ -f /usr/share/icons/hicolor/scalable/apps/example.varnel.Varnel.svg ] || fail "no icon in the hicolor theme"
+[ -f /usr/share/applications/org.varnel.Varnel.desktop ] || fail "no desktop entry in /usr/share/applications"
+[ -f /usr/share/icons/hicolor/scalable/apps/org.varnel.Varnel.svg ] || fail "no icon in the hicolor theme"
 manual=$(man -w varnel 2>/dev/null)
 [ "$manual" = /usr/share/man/man1/varnel.1.gz ] || fail "man -w varnel gives '$manual'"
 [ -f /usr/share/doc/varnel/user-guide.html ] || fail "no user guide in /usr/share/doc/varnel"

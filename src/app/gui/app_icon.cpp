@@ -14,6 +14,10 @@ QIcon ApplicationIcon() {
 
 void SetApplicationIdentity() {
   QGuiApplication::setWindowIcon(ApplicationIcon());
+  // The application's name is the X11 class of its windows, the desktop file's
+  // name their Wayland app id: both the one id. People see the display name.
+  QGuiApplication::setApplicationName(QStringLiteral(VARNEL_APP_ID));
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Varnel"));
   QGuiApplication::setDesktopFileName(QStringLiteral(VARNEL_APP_ID));
 }
 

@@ -8,7 +8,7 @@ namespace varnel {
 
 QIcon ApplicationIcon();
 // Gives every window the application icon and tells the desktop which entry
-// the windows belong to. Needs the application object.
+// the windows belong to (X11 class, Wayland app id). Needs the application object.
 void SetApplicationIdentity();
 
 }  // namespace varnel

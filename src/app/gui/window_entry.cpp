@@ -22,7 +22,6 @@ VARNEL_EXPORT int varnel_run_window(int argc, char** argv) {
 
   int qtArgc = argc;
   QApplication application(qtArgc, argv);
-  QApplication::setApplicationName(QStringLiteral("Varnel"));
   varnel::SetApplicationIdentity();
   varnel::SelectIconTheme();
 
