@@ -11,6 +11,8 @@ class TClipboard;
 }
 
 inline constexpr const char* kGuiModuleFile = "libvarnel_gui.so";
+// The package that installs the module beside the program.
+inline constexpr const char* kGuiPackage = "varnel-gui";
 
 extern "C" {
 // The desktop clipboard; creates the GUI application object if there is none.

@@ -22,6 +22,6 @@ std::string BesideProgram(const char* relative) {
 
 std::string PrivateLibraryFolder() { return BesideProgram(VARNEL_LIBDIR_FROM_BINDIR); }
 
-std::string DocumentationFolder() { return BesideProgram(VARNEL_DOCDIR_FROM_BINDIR); }
+std::string GuideFolder() { return BesideProgram(VARNEL_GUIDEDIR_FROM_BINDIR); }
 
 }  // namespace varnel

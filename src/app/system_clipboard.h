@@ -25,5 +25,8 @@ void* FindGuiFunction(const char* name);
 // Why the module or the function last asked for could not be had (the dynamic
 // loader's text).
 const std::string& GuiModuleFailure();
+// False when the window module is not installed at all: the command-line part
+// of Varnel can be installed alone (package varnel, without varnel-gui).
+bool GuiModuleInstalled();
 
 }  // namespace varnel

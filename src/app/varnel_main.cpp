@@ -26,6 +26,11 @@ bool WindowNeedsDisplay() {
 }
 
 int RunWindow(int argc, char** argv) {
+  if (!varnel::GuiModuleInstalled()) {
+    std::cerr << "varnel: the window needs the " << kGuiPackage << " package, which is not installed; "
+                 "to convert without it, run: varnel INPUT OUTPUT\n";
+    return 1;
+  }
   const auto runWindow = reinterpret_cast<VarnelRunWindow>(varnel::FindGuiFunction("varnel_run_window"));
   if (!runWindow) {
     std::cerr << "varnel: cannot load the window module: " << varnel::QuotedName(varnel::GuiModuleFailure())
@@ -79,6 +84,11 @@ int main(int argc, char** argv) {
   // The clipboard inside the program ends with it: without an output file the
   // page would have nowhere to go.
   if (!varnel::IsDesktopClipboard(*clipboard) && varnel::TrimArgument(output).empty()) {
+    if (varnel::DisplayReachable() && !varnel::GuiModuleInstalled()) {
+      std::cerr << "varnel: the desktop clipboard needs the " << kGuiPackage << " package, which is not installed; "
+                   "name an OUTPUT file to give the page a place\n";
+      return 1;
+    }
     std::cerr << "varnel: no clipboard is reachable to hold the page; name an OUTPUT file to give it a place\n";
     return 1;
   }

@@ -2,6 +2,8 @@
 // desktop learns which entry the window belongs to.
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
 #include <QTest>
@@ -32,6 +34,18 @@ class AppIconTest : public QObject {
       // square's top-left corner is not.
       QCOMPARE(qAlpha(shown.pixel(0, 0)), 0);
       QVERIFY(qAlpha(shown.pixel(size / 2, size / 2)) > 0);
+    }
+  }
+
+  // The pictures installed beside the SVG, for menus that take no SVG, are of
+  // their folder's size.
+  void thePngIconsHaveTheirSizes() {
+    const QDir icons = QFileInfo(QStringLiteral(VARNEL_APP_ICON)).dir();
+    for (const int size : {48, 256}) {
+      const QString file = icons.filePath(QStringLiteral("%1x%1/" VARNEL_APP_ID ".png").arg(size));
+      const QImage png(file);
+      QVERIFY2(!png.isNull(), qPrintable(file));
+      QCOMPARE(png.size(), QSize(size, size));
     }
   }
 };

@@ -23,7 +23,7 @@ namespace {
 TEST(Module, ItAndTheGuideAreWhereTheProgramLooks) {
   EXPECT_TRUE(std::filesystem::is_regular_file(PrivateLibraryFolder() + "/" + kGuiModuleFile)) << PrivateLibraryFolder();
   EXPECT_TRUE(std::filesystem::is_regular_file(PrivateLibraryFolder() + "/libvarnel_core.so")) << PrivateLibraryFolder();
-  EXPECT_TRUE(std::filesystem::is_regular_file(DocumentationFolder() + "/user-guide.html")) << DocumentationFolder();
+  EXPECT_TRUE(std::filesystem::is_regular_file(GuideFolder() + "/user-guide.html")) << GuideFolder();
 }
 
 TEST(Module, KnowsEveryClipboardFormatTheProgramRegisters) {

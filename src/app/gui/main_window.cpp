@@ -56,7 +56,7 @@ constexpr int kPanelMargin = 8;
 constexpr int kProgressPollMs = 100;
 
 QUrl GuidePageUrl(const char* file) {
-  return QUrl::fromLocalFile(QDir(QFile::decodeName(DocumentationFolder().c_str())).filePath(QLatin1String(file)));
+  return QUrl::fromLocalFile(QDir(QFile::decodeName(GuideFolder().c_str())).filePath(QLatin1String(file)));
 }
 
 // The designed pictures, drawn as our own: they stand over the theme's.
