@@ -6,9 +6,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/gui/app_icon.h"
+#include "app/gui/main_window.h"
+#include "platform/in_process_clipboard.h"
 
 namespace varnel {
 
@@ -35,6 +39,21 @@ class AppIconTest : public QObject {
       QCOMPARE(qAlpha(shown.pixel(0, 0)), 0);
       QVERIFY(qAlpha(shown.pixel(size / 2, size / 2)) > 0);
     }
+  }
+
+  // Without any icon theme installed (none recommended ones), the window takes
+  // the style's own pictures, without a word.
+  void aMissingIconThemeFallsBackSilently() {
+    const QTemporaryDir noThemes;
+    QIcon::setThemeSearchPaths({noThemes.path()});
+    QIcon::setThemeName(QString());
+    SelectIconTheme();
+    QCOMPARE(QIcon::themeName(), QString());
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("pixmap|icon"), QRegularExpression::CaseInsensitiveOption));
+    TInProcessClipboard clipboard;
+    TForm1 form(clipboard);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
   }
 
   // The pictures installed beside the SVG, for menus that take no SVG, are of

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <new>
@@ -138,17 +139,36 @@ std::string FileNameBytes(const QString& name) { return QFile::encodeName(name).
 // block whoever reads them, for good.
 class TNameOnlyIconProvider final : public QAbstractFileIconProvider {
  public:
-  using QAbstractFileIconProvider::icon;
+  // The pictures are had once, on the window's thread: the icon theme's where
+  // it has them, else the style's own, so that a missing theme falls back
+  // silently (a null picture makes the dialogs warn as they scale it).
+  TNameOnlyIconProvider() {
+    static constexpr QStyle::StandardPixmap kStyleOwn[] = {
+        QStyle::SP_ComputerIcon, QStyle::SP_DesktopIcon, QStyle::SP_TrashIcon, QStyle::SP_DriveNetIcon,
+        QStyle::SP_DriveHDIcon,  QStyle::SP_DirIcon,     QStyle::SP_FileIcon};
+    static_assert(std::size(kStyleOwn) == File + 1);
+    for (int type = Computer; type <= File; ++type) {
+      QIcon themed = QAbstractFileIconProvider::icon(static_cast<IconType>(type));
+      icons_[static_cast<size_t>(type)] =
+          themed.isNull() ? QApplication::style()->standardIcon(kStyleOwn[type]) : std::move(themed);
+    }
+  }
+  QIcon icon(IconType type) const override { return icons_[static_cast<size_t>(type)]; }
   QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
   QString type(const QFileInfo& info) const override {
     return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
   }
+
+ private:
+  std::array<QIcon, File + 1> icons_;
 };
 
-// Dialogs ask for icons from a thread of their own, for as long as they live.
+// Dialogs ask for icons from a thread of their own, for as long as they live;
+// so the provider is never freed, and its pictures never outlive the
+// application object.
 QAbstractFileIconProvider* NameOnlyIcons() {
-  static TNameOnlyIconProvider provider;
-  return &provider;
+  static TNameOnlyIconProvider* const provider = new TNameOnlyIconProvider();
+  return provider;
 }
 
 }  // namespace
@@ -220,7 +240,14 @@ QString AboutText() {
 
 void SelectIconTheme() {
   const QString theme = QIcon::themeName();
-  if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("breeze"));
+  if (!theme.isEmpty() && theme != QLatin1String("hicolor")) return;
+  // Only a theme that is installed: the style draws its own pictures from the
+  // theme chosen, and one that is missing leaves them null, with warnings.
+  const QStringList folders = QIcon::themeSearchPaths();
+  const bool installed = std::any_of(folders.begin(), folders.end(), [](const QString& folder) {
+    return QFileInfo::exists(folder + QStringLiteral("/breeze/index.theme"));
+  });
+  if (installed) QIcon::setThemeName(QStringLiteral("breeze"));
 }
 
 QUrl TForm1::UserGuideUrl() { return GuidePageUrl(kUserGuideFile); }
