@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scanning throughput of THTMLScanner over corpus files, line by line as the
 // export engine drives it, reading every token through the no-copy TokenView.
 // The corpus directory is $VARNEL_CORPUS_DIR, else the one configured at build time.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where an installation puts Varnel's files, relative to the prefix (GNU layout).
 # The core library and the window module are Varnel's own, so they go into a
 # private folder that no other program searches (lib/<triplet>/varnel/ where

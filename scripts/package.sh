@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages varnel and varnel-gui (and their -dbgsym packages)
 # with dpkg-buildpackage from debian/, in a copy of the source tree under
 # build-package/, after installing the build dependencies, and checks them with

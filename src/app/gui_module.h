@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window module: everything that needs Qt lives in libvarnel_gui.so, which
 // the program loads only when it needs a window or the desktop clipboard, so an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where Varnel's own files are: found from the running program's folder, so an
 // installation works from any prefix without help from the environment. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The clipboard an unattended run uses: the desktop's, when a display can be
 // reached and the window module loads, else one inside the process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window shows the icon an installation puts into the icon theme, and the
 // desktop learns which entry the window belongs to.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window, driven through its real buttons and menu items, with the
 // file dialogs, message boxes, web pages and preview replaced by recorders.
 

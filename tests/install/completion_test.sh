@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion offers the options of `varnel --help`, the values of
 # options, folders after -d, and file names.
 #   completion_test.sh PROGRAM COMPLETION_SCRIPT

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` into a temporary prefix, which is then moved elsewhere: the
 # installed program must find its core library, its window module and its guide
 # relative to itself, and an unattended run must load no GUI library.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual page lists exactly the options that `varnel --help` lists, names the
 # same version, and renders without warnings within 80 columns. Whoever adds an
 # option to --help adds it to docs/varnel.1 too, or this fails naming it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages as a user would, on a system set to leave out
 # /usr/share/doc (as containers and minimal images are): first varnel alone,
 # which must convert and, asked for a window, name varnel-gui; then varnel-gui,

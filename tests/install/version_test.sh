@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The project's version (CMakeLists.txt) is the one everything names: the
 # program's --version (and the About box, from the same generated header), the
 # manual page, the AppStream metadata's newest release and the Debian change

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line end to end: streams, options, many files at once.
 
 #include <gtest/gtest.h>

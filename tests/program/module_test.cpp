@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window module as the program sees it: found where the program looks, and
 // sharing the program's core library, so that a clipboard format is the same
 // format on both sides of the module's entry points. This test is built like

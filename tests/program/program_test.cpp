@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the varnel program as a user would and checks what it leaves behind.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Varnel as the desktop knows it: the application icon (the picture installed
 // into the icon theme, data/icons/) and the desktop entry's id.

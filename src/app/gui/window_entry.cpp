@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's window: the entry the program looks up in the window module.
 
 #include <QApplication>
