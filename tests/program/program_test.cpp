@@ -110,11 +110,14 @@ TEST(Program, AWindowModuleThatCannotBeLoadedIsNamed) {
   struct Case {
     const char* what;
     const char* moduleBytes;  // null: no module at all
-    std::string reason;
+    std::string err;
   };
   const Case cases[] = {
-      {"missing", nullptr, module + ": cannot open shared object file: No such file or directory"},
-      {"broken", "not a library", module + ": file too short"},
+      // Not installed: the package that brings it is named.
+      {"missing", nullptr,
+       "varnel: the window needs the varnel-gui package, which is not installed; "
+       "to convert without it, run: varnel INPUT OUTPUT\n"},
+      {"broken", "not a library", "varnel: cannot load the window module: " + module + ": file too short\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,7 +125,7 @@ TEST(Program, AWindowModuleThatCannotBeLoadedIsNamed) {
     const RunResult result = testing::RunVarnel(dir, {}, options);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "varnel: cannot load the window module: " + c.reason + "\n");
+    EXPECT_EQ(result.err, c.err);
   }
 }
 
