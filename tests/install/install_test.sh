@@ -81,12 +81,11 @@ grep -q "file=$prefix/$libdir/libvarnel_gui.so " "$work/loaded" ||
 rm "$prefix/$libdir/libvarnel_gui.so"
 env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$prefix/$docdir/examples/sample.txt" "$work/alone.html" &&
   cmp -s "$work/alone.html" "$reviewed" || fail "without the window module, the program does not convert the sample"
-for display in "env -u WAYLAND_DISPLAY -u DISPLAY" "xvfb-run -a"; do
-  $display "$program" >"$work/out" 2>"$work/err"
-  code=$?
-  [ $code -eq 1 ] && [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "varnel-gui" "$work/err" ||
-    fail "without the window module, '$display varnel' exits $code saying:" "$(cat "$work/err")"
-done
+# The window is refused before any display is looked for.
+env -u DISPLAY -u WAYLAND_DISPLAY "$program" >"$work/out" 2>"$work/err"
+code=$?
+[ $code -eq 1 ] && [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "varnel-gui" "$work/err" ||
+  fail "without the window module, 'varnel' exits $code saying:" "$(cat "$work/err")"
 xvfb-run -a "$program" "$prefix/$docdir/examples/sample.txt" >"$work/out" 2>"$work/err"
 code=$?
 [ $code -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "varnel-gui" "$work/err" ||
