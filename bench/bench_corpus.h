@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the micro-benchmarks find their inputs: $VARNEL_CORPUS_DIR, else the
 // corpus directory configured at build time.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the command line's page variants and its many-files run (Release build,
 # hyperfine), and prints what it measured:
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What reading the text's encoding costs: `varnel IN OUT` (auto) against the
 # same run with the encoding forced, on the corpus's Windows-1252 and UTF-8
 # files. Times come from hyperfine (median); instruction counts from callgrind,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export engine with the HTML writer: MakeSafe over a whole file's text,
 // and ExportAllLines of a loaded corpus file set up as Convert sets it up.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving through TLineStore: LoadFile reads a corpus file and
 // splits it into lines; SaveFile writes the page a conversion made (or the
 // loaded text) through a temporary file and a rename, as the program does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a large HTML-like text for the benchmark: hand-written-looking mark-up
 // with tags, attributes in every quoting style, character references, comments
 // (some over several lines), escaped examples, prose and a few Windows-1252

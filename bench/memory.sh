@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Peak memory of `varnel IN OUT` on a 200 MB HTML-like text, in its generated
 # lines, as a single line of the same bytes, and as a single line that is one
 # text token (no "<" or "&" left), measured with /usr/bin/time -v. The budget

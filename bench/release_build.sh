@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the bench scripts: builds Release (no window module) in
 # build-bench and sets $build and $varnel. Needs $root.
 build="$root/build-bench"

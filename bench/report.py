@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints the table of bench/run.sh from the results it gathered, and checks
 the speed targets against it.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times `varnel IN OUT` against the converters Debian ships for the same job, on
 # every file of the corpus and on a generated 100 MB HTML-like file, and prints
 # one table. See README.md, "Benchmarks".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scanning throughput of each language's scanner over corpus files, line by
 // line as the export engine's fast path drives it (calls bound to the
 // scanner's own type), reading every token through the no-copy TokenView.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Soak test, not part of CI: converts 10,000 small generated files in a row and
 # 100 large ones with the program, checks every page against a second run, and
 # then converts them all again, round after round, inside one process

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The soak test's helper (bench/soak.sh runs it; not part of varnel_bench).
 //
 //   varnel_soak generate DIR COUNT BYTES SEED

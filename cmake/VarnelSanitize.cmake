@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sanitizers apply to every target of the build, so that the core library and
 # the tests that drive it are instrumented alike.
 if(VARNEL_SANITIZE)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang and runs each one for a bounded time:
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]      (default 30)
 # First every saved crash input in tests/fuzz/regressions/<target>/ is replayed,

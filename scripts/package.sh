@@ -1,30 +1,40 @@
 #!/usr/bin/env bash
-# Builds the Debian package in build-package/ (Release, Debian's hardening flags)
-# and checks it with lintian, which must report no errors:
-#   scripts/package.sh            prints the package's path on the last line
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds the Debian packages varnel and varnel-gui (and their -dbgsym packages)
+# with dpkg-buildpackage from debian/, in a copy of the source tree under
+# build-package/, after installing the build dependencies, and checks them with
+# lintian --pedantic, which must report no errors and no warnings:
+#   scripts/package.sh   prints the path of varnel_*.deb, then of varnel-gui_*.deb
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
-varnel_install_packages "${VARNEL_BUILD_PACKAGES[@]}" "${VARNEL_PACKAGE_PACKAGES[@]}"
+varnel_install_packages "${VARNEL_PACKAGE_PACKAGES[@]}"
 
-build="$root/build-package"
-if [ ! -f "$build/build.ninja" ]; then
-  # The flags Debian builds its own packages with (hardening included).
-  eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-  CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DVARNEL_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" >&2
-rm -f "$build"/varnel_*.deb
-(cd "$build" && cpack -G DEB >&2)
-package=$(ls "$build"/varnel_*.deb)
+version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+out="$root/build-package"
+source="$out/varnel-${version%-*}"
+# dpkg-buildpackage writes the packages beside the source tree, so the tree is
+# a copy: the files git knows, as they are in the working tree.
+rm -rf "$out"
+mkdir -p "$source"
+(cd "$root" && git ls-files -z --cached --others --exclude-standard |
+  xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+  tar --null -T - -cf -) | tar -xf - -C "$source"
 
-# lintian: errors fail the build; warnings are shown (the README lists the
-# ones we keep and why).
-report=$(lintian --tag-display-limit 0 "$package" 2>&1 || true)
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+(cd "$source" && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get build-dep -y -qq ./ >&2)
+# A compiler cache, where one is installed, makes a second build quick; it
+# gives the same objects, so the same packages.
+[ -d /usr/lib/ccache ] && export PATH="/usr/lib/ccache:$PATH"
+(cd "$source" && dpkg-buildpackage -us -uc -b >&2)
+
+changes=$(ls "$out"/varnel_*.changes)
+report=$(lintian --pedantic --tag-display-limit 0 "$changes" 2>&1 || true)
 [ -n "$report" ] && echo "$report" >&2
-if grep -q '^E:' <<<"$report"; then
-  echo "package.sh: lintian reports errors for $package" >&2
+if grep -qE '^[EW]:' <<<"$report"; then
+  echo "package.sh: lintian reports errors or warnings for $changes" >&2
   exit 1
 fi
-echo "$package"
+ls "$out"/varnel_*.deb
+ls "$out"/varnel-gui_*.deb

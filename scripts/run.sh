@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Varnel (Release) and converts the bundled sample, or the files given:
 #   scripts/run.sh [INPUT [OUTPUT]]
 set -euo pipefail

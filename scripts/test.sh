@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,10 +14,12 @@ fi
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j2
 
-# The Debian package: built (Release), checked by lintian, then installed, run
-# from /usr/bin and removed again; skipped, saying so, where nothing can be installed.
-package=$(bash "$root/scripts/package.sh" | tail -n 1)
-bash "$root/tests/install/package_round_trip.sh" "$package" "$root/tests/program/data/sample.html"
+# The Debian packages: built, checked by lintian, then installed, run from
+# /usr/bin and removed again; skipped, saying so, where nothing can be installed.
+built=$(bash "$root/scripts/package.sh" | tail -n 2)
+mapfile -t packages <<<"$built"
+bash "$root/tests/install/package_round_trip.sh" "${packages[@]}" "$root/examples/sample.txt" \
+  "$root/tests/program/data/sample.html"
 
 # Every fuzz target for a bounded time, 90 seconds shared among them unless
 # VARNEL_FUZZ_SECONDS gives the time per target; saved crash inputs are

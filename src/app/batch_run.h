@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The unattended run: `varnel INPUT [OUTPUT]` converts a file with no window,
 // `varnel -d DIR FILE...` many files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line: what the user asked for, or the one line that says why it
 // cannot be done.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Convert: the one conversion step, shared by the unattended run and the window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window module: everything that needs Qt lives in libvarnel_gui.so, which
 // the program loads only when it needs a window or the desktop clipboard, so an
@@ -11,6 +12,8 @@ class TClipboard;
 }
 
 inline constexpr const char* kGuiModuleFile = "libvarnel_gui.so";
+// The package that installs the module beside the program.
+inline constexpr const char* kGuiPackage = "varnel-gui";
 
 extern "C" {
 // The desktop clipboard; creates the GUI application object if there is none.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/install_layout.h"
 
 #include <unistd.h>
@@ -22,6 +23,6 @@ std::string BesideProgram(const char* relative) {
 
 std::string PrivateLibraryFolder() { return BesideProgram(VARNEL_LIBDIR_FROM_BINDIR); }
 
-std::string DocumentationFolder() { return BesideProgram(VARNEL_DOCDIR_FROM_BINDIR); }
+std::string GuideFolder() { return BesideProgram(VARNEL_GUIDEDIR_FROM_BINDIR); }
 
 }  // namespace varnel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A page written to its file while the export makes it: a thread of its own
 // writes what the export has finished, so that the system's copying runs on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every run sets up once, before anything else: the tag-name table and the
 // scanner kind, then the clipboard formats in a fixed order, so that every run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/system_clipboard.h"
 
 #include <dlfcn.h>
@@ -107,6 +108,11 @@ void* FindGuiFunction(const char* name) {
 }
 
 const std::string& GuiModuleFailure() { return g_guiModuleFailure; }
+
+bool GuiModuleInstalled() {
+  const std::string folder = PrivateLibraryFolder();
+  return folder.empty() || access((folder + "/" + kGuiModuleFile).c_str(), F_OK) == 0 || errno != ENOENT;
+}
 
 bool IsDesktopClipboard(const TClipboard& clipboard) {
   return dynamic_cast<const TInProcessClipboard*>(&clipboard) == nullptr;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The clipboard an unattended run uses: the desktop's, when a display can be
 // reached and the window module loads, else one inside the process.
@@ -25,5 +26,8 @@ void* FindGuiFunction(const char* name);
 // Why the module or the function last asked for could not be had (the dynamic
 // loader's text).
 const std::string& GuiModuleFailure();
+// False when the window module is not installed at all: the command-line part
+// of Varnel can be installed alone (package varnel, without varnel-gui).
+bool GuiModuleInstalled();
 
 }  // namespace varnel

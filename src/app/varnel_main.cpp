@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry: the window without arguments, the unattended conversion
 // with them.
 
@@ -11,6 +12,7 @@
 #include "app/gui_module.h"
 #include "app/startup.h"
 #include "app/system_clipboard.h"
+#include "app/varnel_version.h"
 #include "export/scanner_catalogue.h"
 #include "platform/in_process_clipboard.h"
 #include "text/file_io.h"
@@ -26,6 +28,11 @@ bool WindowNeedsDisplay() {
 }
 
 int RunWindow(int argc, char** argv) {
+  if (!varnel::GuiModuleInstalled()) {
+    std::cerr << "varnel: the window needs the " << kGuiPackage << " package, which is not installed; "
+                 "to convert without it, run: varnel INPUT OUTPUT\n";
+    return 1;
+  }
   const auto runWindow = reinterpret_cast<VarnelRunWindow>(varnel::FindGuiFunction("varnel_run_window"));
   if (!runWindow) {
     std::cerr << "varnel: cannot load the window module: " << varnel::QuotedName(varnel::GuiModuleFailure())
@@ -55,7 +62,7 @@ int main(int argc, char** argv) {
     case TAction::Help:
       return varnel::PrintOut(varnel::UsageText(), std::cerr);
     case TAction::Version:
-      return varnel::PrintOut("Varnel 2.0\n", std::cerr);
+      return varnel::PrintOut("Varnel " VARNEL_VERSION "\n", std::cerr);
     case TAction::ListLanguages:
       return varnel::PrintOut(varnel::LanguageList(), std::cerr);
     case TAction::Nothing:
@@ -81,6 +88,11 @@ int main(int argc, char** argv) {
   // The clipboard inside the program ends with it: without an output file the
   // page would have nowhere to go.
   if (!varnel::IsDesktopClipboard(*clipboard) && varnel::TrimArgument(output).empty()) {
+    if (varnel::DisplayReachable() && !varnel::GuiModuleInstalled()) {
+      std::cerr << "varnel: the desktop clipboard needs the " << kGuiPackage << " package, which is not installed; "
+                   "name an OUTPUT file to give the page a place\n";
+      return 1;
+    }
     std::cerr << "varnel: no clipboard is reachable to hold the page; name an OUTPUT file to give it a place\n";
     return 1;
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The format-neutral export engine: walks a range of lines through a scanner,
 // token by token, makes each token's bytes safe through a replacement table,

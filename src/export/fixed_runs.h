@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The export engine's fast path for writers with fixed mark-up, and the tables
 // it copies with. Private to the engine: the engine includes it for the scanner

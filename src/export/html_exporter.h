@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The HTML document writer: gives the export engine's output the form of an
 // XHTML 1.0 Strict page. The head carries a style sheet with one rule per

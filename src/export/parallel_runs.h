@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fast path on several threads, part of export/fixed_runs.h. The text is
 // cut into pieces of whole lines. Threads export pieces, in order, each into a

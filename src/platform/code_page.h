@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ANSI code page: Windows-1252, as a one-to-one map between the 256 byte
 // values and characters, and the code page's lead-byte set.

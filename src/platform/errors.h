@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Failures of the core. Every failure carries the message text that users see;
 // the silent abort stands apart so that no handler can show it by accident.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A clipboard that lives inside the process: used where no desktop clipboard can
 // be reached (unattended runs on a headless machine) and by tests, which can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Large blocks (the loaded file, the page, their line lists) are written once,
 // front to back, right after they are allocated. On fresh memory every 4 KiB

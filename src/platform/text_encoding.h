@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The encodings a text may be in, how one is chosen for a text, and the UTF-8
 // decoding the exporter and the encoding checks share.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sixteen bytes at a time: the scanner and the exporter pass long stretches of
 // plain bytes this way. GCC and Clang turn the operations on TWideBytes into

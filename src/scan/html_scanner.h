@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The HTML scanner: reads each line as HTML mark-up and splits it into text,
 // the symbols "<", ">" and "=", tag names, attribute names and values,

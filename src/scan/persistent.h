@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The root of objects that can be copied from one another and that name their
 // class at run time (the class name feeds the exporter's style class names).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scanner contract: a scanner takes one line at a time, splits it into
 // consecutive tokens and reports each token's text, position, kind and

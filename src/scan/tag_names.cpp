@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/tag_names.h"
 
 #include "scan/html_scanner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The table of known HTML tag names. The word after "<" is hashed into one of
 // 251 slots by summing letter values; each slot holds at most four names,

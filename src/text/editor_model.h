@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An editor without a window: a line store with caret, selection, selection
 // mode, read-only flag and modified flag, and the editor operations on them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tabs turned into spaces, so that a page lines up wherever it is shown.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export on several threads gives the page of the export on one, byte for
 // byte: the pieces' seams are put everywhere (tiny pieces) and across every
 // state a line may start in.

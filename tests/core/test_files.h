@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files for tests: temporary folders removed when the test ends, whole-file
 // reads and writes, and the comparison with a reviewed (golden) file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 text: which encoding a text is read in, and that one text gives one
 // page whichever of the two encodings its bytes are in.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports arbitrary text through TExporterHTML and a scanner of a language the
 // input picks, with writer settings, attribute colours and styles, a line range and a lead-byte set
 // taken from the input, and aborts when the page breaks a property:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads arbitrary bytes from a file into TLineStore, saves them again, and
 // aborts when a property of loading and saving fails:
 //

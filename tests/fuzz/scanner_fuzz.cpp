@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes through THTMLScanner and aborts when a line's tokens
 // break the scanner contract. The first byte is the range to start from; the
 // rest is split into lines at LF, so CR and NUL stay inside lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pages in a web view on a real X server: Copy formatted (what another program
 // finds on the clipboard, and how the HTML it finds there looks), and line
 // numbers that a reader's copy leaves out.

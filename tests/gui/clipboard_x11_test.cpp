@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop clipboard between Varnel and another program, on a real X
 // server: what Varnel copies, xclip reads, and what xclip offers, Varnel pastes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor widget: its text is the model's line store, the operations are
 // the model's, every byte survives, and the colouring rescans no more than an
 // edit requires.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program on a desktop: a page written to standard output leaves the
 // desktop clipboard alone; a page written to a file takes it, as it always has.
 

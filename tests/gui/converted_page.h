@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The page Convert makes of a source, made without a window, for comparing
 // with what the windows show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window, driven through its real buttons and menu items, with the
 // file dialogs, message boxes, web pages and preview replaced by recorders.
 
@@ -30,6 +31,7 @@
 #include "app/gui/qt_clipboard.h"
 #include "app/gui/scintilla.h"
 #include "app/startup.h"
+#include "app/varnel_version.h"
 #include "platform/in_process_clipboard.h"
 #include "scan/html_scanner.h"
 #include "test_files.h"
@@ -617,11 +619,15 @@ class MainWindowTest : public QObject {
     QCOMPARE(h.abouts.size(), 1);
     const QStringList lines = h.abouts.front().split(QLatin1Char('\n'));
     QVERIFY(lines.value(0).contains(QLatin1String("Varnel")));
-    QCOMPARE(lines.value(1), QStringLiteral("Version 2.0"));
+    QCOMPARE(lines.value(1), QStringLiteral("Version " VARNEL_VERSION));
     QCOMPARE(lines.value(2), QString());
     QCOMPARE(lines.value(4), QString());
     QVERIFY(lines.value(5).startsWith(QLatin1String("[DISCLAIMER OF WARRANTIES]")));
     QVERIFY(lines.value(6).startsWith(QLatin1String("[RESTRICTIONS]")));
+    // The terms are the licence's, and nothing forbids what it allows.
+    QVERIFY(lines.value(6).contains(QLatin1String("GNU General Public License")));
+    QVERIFY(lines.value(6).contains(QLatin1String("either version 3 of the License, or (at your option) any later version")));
+    QVERIFY(!h.abouts.front().contains(QLatin1String("sell"), Qt::CaseInsensitive));
   }
 
   void failureText_data() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview window: the bytes handed to the web view, and what the view makes
 // of them. Runs offscreen: the web engine renders without a display.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview of the converted sample in a real X server: the web view shows
 // the sample's text, in the page's colours, and the picture is saved for review.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program as a user starts it, in a real X server, with no
 // XDG_RUNTIME_DIR: start, Convert, Preview, close. Everything it writes to
 // stderr on the way is caught, and a run where nothing failed writes nothing.

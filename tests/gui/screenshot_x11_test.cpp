@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the main window for review, saved as PNG files under the build
 // tree's screenshots folder: the window as it opens, and after converting the
 // bundled sample. Each picture must show what its window shows: no coloured

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` into a temporary prefix, which is then moved elsewhere: the
 # installed program must find its core library, its window module and its guide
 # relative to itself, and an unattended run must load no GUI library.
-#   install_test.sh BUILD_DIR APP_ID BINDIR LIBDIR DOCDIR REVIEWED_SAMPLE_PAGE
-# (BINDIR, LIBDIR and DOCDIR relative to the prefix, as CMake installs them.)
+#   install_test.sh BUILD_DIR APP_ID BINDIR LIBDIR GUIDEDIR DOCDIR REVIEWED_SAMPLE_PAGE
+# (BINDIR, LIBDIR, GUIDEDIR and DOCDIR relative to the prefix, as CMake installs them.)
+# Last, without the window module, it is the command-line part installed alone.
 set -uo pipefail
-build=$1 id=$2 bindir=$3 libdir=$4 docdir=$5 reviewed=$6
+build=$1 id=$2 bindir=$3 libdir=$4 guidedir=$5 docdir=$6 reviewed=$7
 
 . "$(dirname "$0")/test_lib.sh"
 
@@ -19,9 +21,10 @@ mv "$work/first" "$work/moved prefix"
 prefix=$(realpath "$work/moved prefix")
 
 for file in "$bindir/varnel" "$libdir/libvarnel_core.so" "$libdir/libvarnel_gui.so" \
-  "$docdir/user-guide.html" "$docdir/converters.html" "$docdir/examples/sample.txt" "$docdir/copyright" "$docdir/changelog.gz" \
+  "$guidedir/user-guide.html" "$guidedir/converters.html" "$docdir/examples/sample.txt" \
   share/man/man1/varnel.1.gz share/bash-completion/completions/varnel \
-  "share/applications/$id.desktop" "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml"; do
+  "share/applications/$id.desktop" "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml" \
+  "share/icons/hicolor/48x48/apps/$id.png" "share/icons/hicolor/256x256/apps/$id.png"; do
   [ -f "$prefix/$file" ] || fail "the installation lacks $file"
 done
 [ -x "$prefix/$bindir/varnel" ] || fail "$bindir/varnel is not executable"
@@ -32,6 +35,8 @@ runpath=$(readelf -d "$prefix/$bindir/varnel" | sed -n 's/.*(RUNPATH).*\[\(.*\)\
 [[ $runpath == '$ORIGIN/'* ]] || fail "the program's library path is '$runpath', not relative to it"
 
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
+# The window's X11 class is the application id (tests/gui/app_icon_test.cpp).
+grep -qx "StartupWMClass=$id" "$prefix/share/applications/$id.desktop" || fail "the desktop entry's StartupWMClass is not $id"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
   { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
 xmllint --noout "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "the icon is no well-formed SVG"
@@ -70,6 +75,21 @@ if ! loaded env ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0 \
 fi
 grep -q "file=$prefix/$libdir/libvarnel_gui.so " "$work/loaded" ||
   fail "with a display, the installed program did not load $libdir/libvarnel_gui.so"
+
+# The command-line part alone: it converts, and asking it for a window or the
+# desktop clipboard names the package that brings them.
+rm "$prefix/$libdir/libvarnel_gui.so"
+env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$prefix/$docdir/examples/sample.txt" "$work/alone.html" &&
+  cmp -s "$work/alone.html" "$reviewed" || fail "without the window module, the program does not convert the sample"
+# The window is refused before any display is looked for.
+env -u DISPLAY -u WAYLAND_DISPLAY "$program" >"$work/out" 2>"$work/err"
+code=$?
+[ $code -eq 1 ] && [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "varnel-gui" "$work/err" ||
+  fail "without the window module, 'varnel' exits $code saying:" "$(cat "$work/err")"
+xvfb-run -a "$program" "$prefix/$docdir/examples/sample.txt" >"$work/out" 2>"$work/err"
+code=$?
+[ $code -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "varnel-gui" "$work/err" ||
+  fail "without the window module, 'varnel INPUT' with a display exits $code saying:" "$(cat "$work/err")"
 
 [ $status -eq 0 ] && echo "Installed, moved and run from: $prefix"
 exit $status

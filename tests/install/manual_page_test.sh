@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual page lists exactly the options that `varnel --help` lists, names the
-# same version, and renders without warnings. Whoever adds an option to --help
-# adds it to docs/varnel.1 too, or this fails naming it.
+# same version, and renders without warnings within 80 columns. Whoever adds an
+# option to --help adds it to docs/varnel.1 too, or this fails naming it.
 #   manual_page_test.sh PROGRAM MANUAL_PAGE
 set -euo pipefail
 program=$1
@@ -50,6 +51,9 @@ warnings+=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) |
 if [ -n "$warnings" ]; then
   fail "the manual page renders with warnings:" "$warnings"
 fi
+# On an 80-column terminal nothing runs over the edge (examples are not filled).
+long=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null | awk 'length > 80')
+[ -z "$long" ] || fail "the manual page has lines wider than 80 columns:" "$long"
 
 [ $status -eq 0 ] && echo "The manual page lists the options of --help:" $help_options
 exit $status

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the install tests: a temporary folder, removed at exit, and fail,
 # which reports a fault and marks the run failed but lets the checks go on.
 work=$(mktemp -d)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program given files it cannot use, odd text, and outputs that cannot be
 // written. Each run gives the right page, or one line on stderr and exit
 // status 1; an existing output is the new page or exactly as it was, and no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line end to end: streams, options, many files at once.
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/varnel_version.h"
 #include "run_varnel.h"
 #include "test_files.h"
 
@@ -136,7 +138,7 @@ TEST(CommandLine, DoubleDashEndsTheOptions) {
   WriteFile(dir.File("in.txt"), "text");
   const RunResult version = testing::RunVarnel(dir, {"in.txt", "--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "Varnel 2.0\n") << "an option wherever it stands";
+  EXPECT_EQ(version.out, "Varnel " VARNEL_VERSION "\n") << "an option wherever it stands";
   EXPECT_FALSE(fs::exists(dir.File("--version")));
 
   const RunResult named = testing::RunVarnel(dir, {"--", "-x", "--version"});

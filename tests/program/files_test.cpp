@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program against limits, signals and files that belong to somebody: what
 // it reads is bounded, what it replaces keeps its owner, permissions, ACL and
 // attributes, and no temporary file outlives it.

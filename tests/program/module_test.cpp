@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window module as the program sees it: found where the program looks, and
 // sharing the program's core library, so that a clipboard format is the same
 // format on both sides of the module's entry points. This test is built like
@@ -23,7 +24,7 @@ namespace {
 TEST(Module, ItAndTheGuideAreWhereTheProgramLooks) {
   EXPECT_TRUE(std::filesystem::is_regular_file(PrivateLibraryFolder() + "/" + kGuiModuleFile)) << PrivateLibraryFolder();
   EXPECT_TRUE(std::filesystem::is_regular_file(PrivateLibraryFolder() + "/libvarnel_core.so")) << PrivateLibraryFolder();
-  EXPECT_TRUE(std::filesystem::is_regular_file(DocumentationFolder() + "/user-guide.html")) << DocumentationFolder();
+  EXPECT_TRUE(std::filesystem::is_regular_file(GuideFolder() + "/user-guide.html")) << GuideFolder();
 }
 
 TEST(Module, KnowsEveryClipboardFormatTheProgramRegisters) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the varnel program as a user would and checks what it leaves behind.
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/varnel_version.h"
 #include "run_varnel.h"
 #include "test_files.h"
 
@@ -73,7 +75,7 @@ TEST(Program, RunsThatWriteNoFile) {
       {{}, {}, 1, "",
        "varnel: the window needs a display, and none is reachable; "
        "to convert without one, run: varnel INPUT OUTPUT\n"},
-      {{"--version"}, {}, 0, "Varnel 2.0\n", ""},
+      {{"--version"}, {}, 0, "Varnel " VARNEL_VERSION "\n", ""},
       // Text that cannot be written out is a failure.
       {{"--version"}, full, 1, "", "varnel: Stream write error \"standard output\". No space left on device\n"},
       {{"--help"}, full, 1, "", "varnel: Stream write error \"standard output\". No space left on device\n"},
@@ -108,11 +110,14 @@ TEST(Program, AWindowModuleThatCannotBeLoadedIsNamed) {
   struct Case {
     const char* what;
     const char* moduleBytes;  // null: no module at all
-    std::string reason;
+    std::string err;
   };
   const Case cases[] = {
-      {"missing", nullptr, module + ": cannot open shared object file: No such file or directory"},
-      {"broken", "not a library", module + ": file too short"},
+      // Not installed: the package that brings it is named.
+      {"missing", nullptr,
+       "varnel: the window needs the varnel-gui package, which is not installed; "
+       "to convert without it, run: varnel INPUT OUTPUT\n"},
+      {"broken", "not a library", "varnel: cannot load the window module: " + module + ": file too short\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,7 +125,7 @@ TEST(Program, AWindowModuleThatCannotBeLoadedIsNamed) {
     const RunResult result = testing::RunVarnel(dir, {}, options);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "varnel: cannot load the window module: " + c.reason + "\n");
+    EXPECT_EQ(result.err, c.err);
   }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 files end to end: the page shows the text's characters, whichever
 // encoding the file used, and stays a valid page.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the tokens of each line of the given files, for writing and reviewing
 // golden token files:
 //   varnel_token_dump [-l LANGUAGE] FILE...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The readable token trace shared by varnel_token_dump and the golden-file test:
 // one line per token, "LINE:COLUMN Kind "text"", both counted from 1, and after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/app_icon.h"
 
 #include <QGuiApplication>
@@ -14,6 +15,10 @@ QIcon ApplicationIcon() {
 
 void SetApplicationIdentity() {
   QGuiApplication::setWindowIcon(ApplicationIcon());
+  // The application's name is the X11 class of its windows, the desktop file's
+  // name their Wayland app id: both the one id. People see the display name.
+  QGuiApplication::setApplicationName(QStringLiteral(VARNEL_APP_ID));
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Varnel"));
   QGuiApplication::setDesktopFileName(QStringLiteral(VARNEL_APP_ID));
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bytes meet characters here and nowhere else. In a Windows-1252 text each
 // byte is its Windows-1252 character (the unassigned positions are the C1

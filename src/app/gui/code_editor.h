@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The editor widget: QScintilla showing the bytes of a TEditorModel.
 //

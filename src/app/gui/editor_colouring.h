@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colours an editor's lines with a scanner through Scintilla's container
 // lexing. Scintilla asks for styles only for lines about to be shown; each

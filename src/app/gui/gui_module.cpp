@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry points the program looks up in the window module.
 
 #include "app/gui_module.h"

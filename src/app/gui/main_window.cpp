@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/main_window.h"
 
 #include <QAbstractFileIconProvider>
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <new>
@@ -36,6 +38,7 @@
 #include "app/gui/qt_clipboard.h"
 #include "app/gui/scintilla.h"
 #include "app/install_layout.h"
+#include "app/varnel_version.h"
 #include "export/html_exporter.h"
 #include "platform/errors.h"
 #include "export/scanner_catalogue.h"
@@ -55,7 +58,7 @@ constexpr int kPanelMargin = 8;
 constexpr int kProgressPollMs = 100;
 
 QUrl GuidePageUrl(const char* file) {
-  return QUrl::fromLocalFile(QDir(QFile::decodeName(DocumentationFolder().c_str())).filePath(QLatin1String(file)));
+  return QUrl::fromLocalFile(QDir(QFile::decodeName(GuideFolder().c_str())).filePath(QLatin1String(file)));
 }
 
 // The designed pictures, drawn as our own: they stand over the theme's.
@@ -137,17 +140,36 @@ std::string FileNameBytes(const QString& name) { return QFile::encodeName(name).
 // block whoever reads them, for good.
 class TNameOnlyIconProvider final : public QAbstractFileIconProvider {
  public:
-  using QAbstractFileIconProvider::icon;
+  // The pictures are had once, on the window's thread: the icon theme's where
+  // it has them, else the style's own, so that a missing theme falls back
+  // silently (a null picture makes the dialogs warn as they scale it).
+  TNameOnlyIconProvider() {
+    static constexpr QStyle::StandardPixmap kStyleOwn[] = {
+        QStyle::SP_ComputerIcon, QStyle::SP_DesktopIcon, QStyle::SP_TrashIcon, QStyle::SP_DriveNetIcon,
+        QStyle::SP_DriveHDIcon,  QStyle::SP_DirIcon,     QStyle::SP_FileIcon};
+    static_assert(std::size(kStyleOwn) == File + 1);
+    for (int type = Computer; type <= File; ++type) {
+      QIcon themed = QAbstractFileIconProvider::icon(static_cast<IconType>(type));
+      icons_[static_cast<size_t>(type)] =
+          themed.isNull() ? QApplication::style()->standardIcon(kStyleOwn[type]) : std::move(themed);
+    }
+  }
+  QIcon icon(IconType type) const override { return icons_[static_cast<size_t>(type)]; }
   QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
   QString type(const QFileInfo& info) const override {
     return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
   }
+
+ private:
+  std::array<QIcon, File + 1> icons_;
 };
 
-// Dialogs ask for icons from a thread of their own, for as long as they live.
+// Dialogs ask for icons from a thread of their own, for as long as they live;
+// so the provider is never freed, and its pictures never outlive the
+// application object.
 QAbstractFileIconProvider* NameOnlyIcons() {
-  static TNameOnlyIconProvider provider;
-  return &provider;
+  static TNameOnlyIconProvider* const provider = new TNameOnlyIconProvider();
+  return provider;
 }
 
 }  // namespace
@@ -203,20 +225,30 @@ QString FailureText(const std::string& message) {
 QString AboutText() {
   return QStringLiteral(
       "Varnel: plain text to an XHTML page\n"
-      "Version 2.0\n"
+      "Version " VARNEL_VERSION "\n"
       "\n"
-      "Copyright \u00A9 the Varnel developers. All rights reserved.\n"
+      "Copyright \u00A9 2026 the Varnel developers.\n"
       "\n"
-      "[DISCLAIMER OF WARRANTIES] Varnel is provided as is, without warranty of any kind, "
-      "express or implied. You use it at your own risk; the authors are not liable for any "
-      "loss or damage that comes of its use.\n"
-      "[RESTRICTIONS] You may use and copy Varnel freely. You may not sell it, nor pass on "
-      "a changed copy under the name Varnel.");
+      "[DISCLAIMER OF WARRANTIES] Varnel is distributed in the hope that it will be useful, "
+      "but WITHOUT ANY WARRANTY; without even the implied warranty of MERCHANTABILITY or "
+      "FITNESS FOR A PARTICULAR PURPOSE. See the GNU General Public License for more details.\n"
+      "[RESTRICTIONS] Varnel is free software: you can redistribute it and/or modify it under "
+      "the terms of the GNU General Public License as published by the Free Software "
+      "Foundation, either version 3 of the License, or (at your option) any later version. "
+      "You should have received a copy of the License with Varnel; if not, see "
+      "https://www.gnu.org/licenses/.");
 }
 
 void SelectIconTheme() {
   const QString theme = QIcon::themeName();
-  if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("breeze"));
+  if (!theme.isEmpty() && theme != QLatin1String("hicolor")) return;
+  // Only a theme that is installed: the style draws its own pictures from the
+  // theme chosen, and one that is missing leaves them null, with warnings.
+  const QStringList folders = QIcon::themeSearchPaths();
+  const bool installed = std::any_of(folders.begin(), folders.end(), [](const QString& folder) {
+    return QFileInfo::exists(folder + QStringLiteral("/breeze/index.theme"));
+  });
+  if (installed) QIcon::setThemeName(QStringLiteral("breeze"));
 }
 
 QUrl TForm1::UserGuideUrl() { return GuidePageUrl(kUserGuideFile); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the source editor with the commands that fill it, Convert
 // and Preview, the output editor with the commands that take the page away,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The preview window: shows the output editor's text as a web page, loaded
 // afresh each time the window is shown. The page never goes through a file:

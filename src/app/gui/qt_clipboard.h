@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop clipboard through Qt. Plain text goes out as characters, so every
 // program pastes it; registered formats travel under MIME types of our own:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // QScintilla's headers. They use Qt's keyword macros, which Varnel's build
 // turns off; here alone they stand for their Q_ forms.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's window: the entry the program looks up in the window module.
 
 #include <QApplication>
@@ -22,7 +23,6 @@ VARNEL_EXPORT int varnel_run_window(int argc, char** argv) {
 
   int qtArgc = argc;
   QApplication application(qtArgc, argv);
-  QApplication::setApplicationName(QStringLiteral("Varnel"));
   varnel::SetApplicationIdentity();
   varnel::SelectIconTheme();
 
