@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The languages beside HTML, measured (Release build):
 #
 #   bash bench/languages.sh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The catalogue of the languages Varnel reads. Each has one entry, in
 // scanner_catalogue.cpp: its scanner's module, registered in ScannerRegistry,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The CSS scanner: reads each line as part of a style sheet, following the
 // tokenizer of CSS Syntax Level 3 and telling selectors from declarations by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the CSS scanner's golden file cannot show in a few lines: how deep
 // nesting is read, and that any depth of broken braces leaves the scanner able
 // to read the next rule as a browser would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every scanner must do, one table over the catalogue: a language added
 // to it is tested here by adding its files to data/scanners, and nothing else.
 //   - the catalogue finds it by name and by file name;
