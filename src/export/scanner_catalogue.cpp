@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "scan/css_scanner.h"
 #include "scan/html_scanner.h"
+#include "scan/js_scanner.h"
 
 namespace varnel {
 namespace {
@@ -30,6 +31,7 @@ constexpr TCatalogueEntry Entry(void (*registerModule)()) {
 constexpr TCatalogueEntry kCatalogue[] = {
     Entry<THTMLScanner>(&RegisterHtmlScannerModule),
     Entry<TCSSScanner>(&RegisterCssScannerModule),
+    Entry<TJSScanner>(&RegisterJsScannerModule),
 };
 
 }  // namespace

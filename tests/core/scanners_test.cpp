@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -65,7 +66,7 @@ std::vector<std::string> KindNames(const TCustomScanner& scanner) {
 }
 
 TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
-  EXPECT_EQ(Languages().LanguageNames(), "html, css");
+  EXPECT_EQ(Languages().LanguageNames(), "html, css, javascript");
   for (const TScannerClass* kind : AllLanguages()) {
     SCOPED_TRACE(kind->Language);
     EXPECT_EQ(FindLanguage(kind->Language), kind);
@@ -80,6 +81,7 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
       {"style.css", "css"},     {"/a/b/Style.CSS", "css"}, {"page.html", "html"}, {"page.HTM", "html"},
       {"notes.txt", "html"},    {"Makefile", "html"},      {"-", "html"},         {"", "html"},
       {"css.d/readme", "html"}, {".css", "html"},          {"a.css.txt", "html"}, {"a.txt.css", "css"},
+      {"app.js", "javascript"}, {"m.MJS", "javascript"},   {"c.cjs", "javascript"}, {"a.json", "html"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(std::string_view(LanguageForFile(c.fileName).Language), c.language) << c.fileName;
@@ -95,11 +97,12 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
     ChooseLanguage("cobol", "x.css");
     ADD_FAILURE() << "an unknown language was taken";
   } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "unknown language \"cobol\": use auto, html, css");
+    EXPECT_STREQ(e.what(), "unknown language \"cobol\": use auto, html, css, javascript");
   }
   EXPECT_EQ(LanguageList(),
             "html        .html .htm .xhtml, and every other file and standard input\n"
-            "css         .css\n");
+            "css         .css\n"
+            "javascript  .js .mjs .cjs\n");
 }
 
 TEST(Scanners, FixturesMatchTheirReviewedTokens) {
@@ -119,6 +122,43 @@ TEST(Scanners, FixturesMatchTheirReviewedTokens) {
   }
   for (const TScannerClass* kind : AllLanguages()) {
     EXPECT_EQ(covered.count(kind->Language), 1u) << "no fixture in " << kScannerData << " for " << kind->Language;
+  }
+}
+
+// Every coloured kind of every language reads at 4.5:1 or more on the light
+// page and on the dark one, and kinds that look alike on the light page (one
+// run there) look alike on the dark one.
+TEST(Scanners, ColoursReadOnBothPages) {
+  const auto luminance = [](TColor colour) {
+    const auto rgb = static_cast<std::uint32_t>(ColorToRGB(colour));
+    double sum = 0;
+    const double weights[] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+      const double value = ((rgb >> (8 * i)) & 0xFF) / 255.0;
+      sum += weights[i] * (value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+  };
+  const auto contrast = [&](TColor a, TColor b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  for (const TScannerClass* language : AllLanguages()) {
+    const auto scanner = MakeScanner(*language);
+    for (int i = 0; i < scanner->AttributeCount(); ++i) {
+      const TTokenAttributes& a = *scanner->AttributeAt(i);
+      SCOPED_TRACE(std::string(language->Language) + " " + a.Name());
+      // HTML's kinds keep the colours they have always had.
+      if (a.Foreground() == clNone || a.StyleName().empty()) continue;
+      EXPECT_GE(contrast(a.Foreground(), RGB(0xFF, 0xFF, 0xFF)), 4.5);
+      EXPECT_GE(contrast(TExporterHTML::DarkForeground(a), TExporterHTML::DarkPageBackground()), 4.5);
+      for (int j = 0; j < scanner->AttributeCount(); ++j) {
+        const TTokenAttributes& b = *scanner->AttributeAt(j);
+        if (a.Foreground() == b.Foreground() && a.Style() == b.Style()) {
+          EXPECT_EQ(TExporterHTML::DarkForeground(a), TExporterHTML::DarkForeground(b)) << b.Name();
+        }
+      }
+    }
   }
 }
 
@@ -199,7 +239,9 @@ constexpr std::string_view kPieces[] = {
     "\xE9", "\xC3\xA9", "a", "B", "1", "09", ".5", "1e3", "%", "px", "\\", "\\\"", "\\", "{", "}", "{", "}", "(",
     ")", "[", "]", ":", "::", ",", "*", "+", "~", "|=", "^=", "@", "@media", "@font-face", "@keyframes", "@import",
     "/*", "*/", "<!--", "-->", "&amp;", "&#12;", "href", "='v'", "url(", "url(\"", "rgb(", "!important", "color",
-    "--x", "from", ".c", "#id", "#0af", ":hover", "::after", "[type", "&:hover",
+    "--x", "from", ".c", "#id", "#0af", ":hover", "::after", "[type", "&:hover", "`", "${", "`${", "//", "/**",
+    "/re/g", "/[/]", "0x1f", "10n", "return ", "typeof", "a.b", "?.", "'a\\", "#!", "</style", "</script",
+    "<style>", "<script>", "<script type=module>", "<SCRIPT type='text/template'>",
 };
 
 TEST(Scanners, RandomTextsKeepTheInvariants) {
