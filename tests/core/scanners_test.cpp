@@ -265,6 +265,19 @@ TEST(Scanners, RandomTextsKeepTheInvariants) {
   }
 }
 
+// Templates nested deeper, and with more braces open, than a range state word
+// holds by itself: every line still rescans exactly from its stored state.
+TEST(Scanners, DeepTemplateNestingRescansExactly) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 8; ++i) lines.push_back("x = `a ${ f(`b ${ {");
+  lines.push_back(std::string(300, '{') + "`c ${ /re/g } d`");
+  lines.push_back(std::string(300, '}') + " / 2");
+  for (int i = 0; i < 10; ++i) lines.push_back("} ` } tail ` } `");
+  lines.push_back(std::string(2000, '`').replace(1, 2, "${").append("${${"));
+  const TScannerClass& javascript = *FindLanguage("javascript");
+  CheckText(javascript, lines, MakeScanner(javascript)->RangeState());
+}
+
 TEST(Scanners, CorpusFilesKeepTheInvariants) {
   const std::vector<fs::path> files = testing::CorpusFiles(VARNEL_TEST_DATA);
   if (files.empty()) {
