@@ -33,6 +33,11 @@ const TScannerClass& ChooseLanguage(std::string_view choice, std::string_view fi
 // The message of that failure.
 std::string UnknownLanguageMessage(std::string_view name);
 
+// The kind that reads `language` together with the languages its texts embed
+// (html: the CSS of <style> and the JavaScript of <script>); `language` itself
+// when it embeds none.
+const TScannerClass& WithEmbeddedLanguages(const TScannerClass& language);
+
 // A new scanner of the language.
 std::unique_ptr<TCustomScanner> MakeScanner(const TScannerClass& language);
 

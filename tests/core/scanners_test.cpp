@@ -43,6 +43,26 @@ std::vector<const TScannerClass*> AllLanguages() {
   return kinds;
 }
 
+// Every language, and each together with the languages it embeds.
+std::vector<const TScannerClass*> AllScanners() {
+  std::vector<const TScannerClass*> kinds = AllLanguages();
+  for (const TScannerClass* language : AllLanguages()) {
+    if (&WithEmbeddedLanguages(*language) != language) kinds.push_back(&WithEmbeddedLanguages(*language));
+  }
+  return kinds;
+}
+
+std::string NameOf(const TScannerClass& kind) {
+  return *kind.Language ? std::string(kind.Language) : std::string(kind.Name);
+}
+
+// The scanner a fixture is read with: the language its name chooses, and with
+// the languages that one embeds for a name ending ".embedded.EXT".
+const TScannerClass& FixtureScanner(const fs::path& input) {
+  const TScannerClass& language = LanguageForFile(input.string());
+  return input.stem().extension() == ".embedded" ? WithEmbeddedLanguages(language) : language;
+}
+
 // The inputs of the golden token files, in name order.
 std::vector<fs::path> GoldenInputs() {
   std::vector<fs::path> inputs;
@@ -109,8 +129,8 @@ TEST(Scanners, FixturesMatchTheirReviewedTokens) {
   std::set<std::string> covered;
   for (const fs::path& input : GoldenInputs()) {
     SCOPED_TRACE(input.string());
-    const TScannerClass& language = LanguageForFile(input.string());
-    covered.insert(language.Language);
+    const TScannerClass& language = FixtureScanner(input);
+    covered.insert(NameOf(language));
     const auto scanner = MakeScanner(language);
     const std::string actual = trace::TraceTokens(*scanner, trace::SplitLines(testing::ReadFile(input)));
     for (const std::string& kind : KindNames(*scanner)) {
@@ -120,8 +140,8 @@ TEST(Scanners, FixturesMatchTheirReviewedTokens) {
     golden += ".tokens";
     if (const auto difference = testing::GoldenDifference(golden, actual)) ADD_FAILURE() << *difference;
   }
-  for (const TScannerClass* kind : AllLanguages()) {
-    EXPECT_EQ(covered.count(kind->Language), 1u) << "no fixture in " << kScannerData << " for " << kind->Language;
+  for (const TScannerClass* kind : AllScanners()) {
+    EXPECT_EQ(covered.count(NameOf(*kind)), 1u) << "no fixture in " << kScannerData << " for " << NameOf(*kind);
   }
 }
 
@@ -143,11 +163,11 @@ TEST(Scanners, ColoursReadOnBothPages) {
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
   };
-  for (const TScannerClass* language : AllLanguages()) {
+  for (const TScannerClass* language : AllScanners()) {
     const auto scanner = MakeScanner(*language);
     for (int i = 0; i < scanner->AttributeCount(); ++i) {
       const TTokenAttributes& a = *scanner->AttributeAt(i);
-      SCOPED_TRACE(std::string(language->Language) + " " + a.Name());
+      SCOPED_TRACE(NameOf(*language) + " " + a.Name());
       // HTML's kinds keep the colours they have always had.
       if (a.Foreground() == clNone || a.StyleName().empty()) continue;
       EXPECT_GE(contrast(a.Foreground(), RGB(0xFF, 0xFF, 0xFF)), 4.5);
@@ -248,8 +268,8 @@ TEST(Scanners, RandomTextsKeepTheInvariants) {
   std::mt19937_64 random(20261212);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
   std::uniform_int_distribution<int> pieceCount(0, 24);
-  for (const TScannerClass* language : AllLanguages()) {
-    SCOPED_TRACE(language->Language);
+  for (const TScannerClass* language : AllScanners()) {
+    SCOPED_TRACE(NameOf(*language));
     for (int text = 0; text < 300; ++text) {
       std::vector<std::string> lines(12);
       for (std::string& line : lines) {
@@ -284,9 +304,9 @@ TEST(Scanners, CorpusFilesKeepTheInvariants) {
     GTEST_SKIP() << "no corpus in " << testing::CorpusDirectory(VARNEL_TEST_DATA).string()
                  << " (set VARNEL_CORPUS_DIR): the corpus invariants were not checked";
   }
-  for (const TScannerClass* language : AllLanguages()) {
+  for (const TScannerClass* language : AllScanners()) {
     for (const auto& file : files) {
-      SCOPED_TRACE(std::string(language->Language) + " " + file.string());
+      SCOPED_TRACE(NameOf(*language) + " " + file.string());
       CheckText(*language, trace::SplitLines(testing::ReadFile(file)), MakeScanner(*language)->RangeState());
       if (HasFatalFailure()) return;
     }
@@ -322,9 +342,9 @@ TEST(Scanners, ThePageOnSeveralThreadsIsThePageOnOne) {
   for (int i = 0; i < 12; ++i) repeated += text;
   TLineStore lines;
   lines.AssignText(MakeClipBytes(repeated), repeated.size());
-  for (const TScannerClass* language : AllLanguages()) {
+  for (const TScannerClass* language : AllScanners()) {
     for (const bool typed : {true, false}) {
-      SCOPED_TRACE(std::string(language->Language) + (typed ? ", its own fast path" : ", through the scanner base"));
+      SCOPED_TRACE(NameOf(*language) + (typed ? ", its own fast path" : ", through the scanner base"));
       unsigned used = 0;
       const std::string serial = Export(lines, *language, typed, 1, 0, used);
       for (const size_t piece : {5u, 17u, 64u, 300u}) {
