@@ -19,6 +19,7 @@ constexpr std::string_view kUsage =
     "Input:\n"
     "  -e, --encoding=NAME   auto (UTF-8 if valid, else cp1252), utf-8, windows-1252\n"
     "  -l, --language=NAME   auto (by the file's extension), {languages}\n"
+    "      --embedded        colour the CSS and JavaScript inside HTML pages\n"
     "      --tab-size=N      tabs become spaces up to the next multiple of N columns\n"
     "Page:\n"
     "      --title=TEXT      the page's title\n"
@@ -31,8 +32,7 @@ constexpr std::string_view kUsage =
     "Many files:\n"
     "  -d, --output-dir=DIR  convert every FILE into DIR/NAME.html, on every core\n"
     "Other:\n"
-    "      --help            show this text\n"
-    "      --version         show the version\n"
+    "      --help, --version show this text, or the version\n"
     "      --list-languages  list the languages and the extensions auto goes by\n"
     "      --                end of options: what follows are file names\n";
 
@@ -41,6 +41,7 @@ enum class TOption {
   Version,
   Encoding,
   Language,
+  Embedded,
   ListLanguages,
   OutputDir,
   Title,
@@ -62,6 +63,7 @@ constexpr TOptionName kOptions[] = {
     {"version", 0, TOption::Version, false},
     {"encoding", 'e', TOption::Encoding, true},
     {"language", 'l', TOption::Language, true},
+    {"embedded", 0, TOption::Embedded, false},
     {"list-languages", 0, TOption::ListLanguages, false},
     {"output-dir", 'd', TOption::OutputDir, true},
     {"title", 0, TOption::Title, true},
@@ -118,6 +120,9 @@ bool TakeOption(TCommandLine& line, TOption option, std::string_view shown, cons
       }
       line.error = UnknownLanguageMessage(QuotedName(*value));
       return false;
+    case TOption::Embedded:
+      line.page.embedded = true;
+      return true;
     case TOption::ListLanguages:
       listLanguages = true;
       return true;

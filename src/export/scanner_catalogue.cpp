@@ -59,11 +59,13 @@ const TScannerClass& LanguageForFile(std::string_view fileName) {
   return kind ? *kind : kCatalogue[0].kind();
 }
 
-const TScannerClass& ChooseLanguage(std::string_view choice, std::string_view fileName) {
-  if (choice.empty() || choice == "auto") return LanguageForFile(fileName);
-  const TScannerClass* kind = FindLanguage(choice);
-  if (!kind) throw Exception(UnknownLanguageMessage(choice));
-  return *kind;
+const TScannerClass& ChooseLanguage(std::string_view choice, std::string_view fileName, bool embedded) {
+  const TScannerClass* kind = &LanguageForFile(fileName);
+  if (!choice.empty() && choice != "auto") {
+    kind = FindLanguage(choice);
+    if (!kind) throw Exception(UnknownLanguageMessage(choice));
+  }
+  return embedded ? WithEmbeddedLanguages(*kind) : *kind;
 }
 
 std::string UnknownLanguageMessage(std::string_view name) {
