@@ -32,7 +32,7 @@ constexpr std::string_view kUsage =
     "Many files:\n"
     "  -d, --output-dir=DIR  convert every FILE into DIR/NAME.html, on every core\n"
     "Other:\n"
-    "      --help, --version show this text, or the version\n"
+    "      --help, --version  show this text, or the version\n"
     "      --list-languages  list the languages and the extensions auto goes by\n"
     "      --                end of options: what follows are file names\n";
 
