@@ -1,5 +1,6 @@
-// Scanning throughput of THTMLScanner over corpus files, line by line as the
-// export engine drives it, reading every token through the no-copy TokenView.
+// Scanning throughput of each language's scanner over corpus files, line by
+// line as the export engine's fast path drives it (calls bound to the
+// scanner's own type), reading every token through the no-copy TokenView.
 // The corpus directory is $VARNEL_CORPUS_DIR, else the one configured at build time.
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "bench_corpus.h"
+#include "export/scanner_catalogue.h"
+#include "scan/css_scanner.h"
 #include "scan/html_scanner.h"
 
 namespace {
@@ -29,7 +32,8 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-void ScanFile(benchmark::State& state, const char* file) {
+template <class Scanner>
+void Scan(benchmark::State& state, const char* file) {
   const auto read = varnel::bench::ReadCorpusFile(file);
   if (!read) {
     state.SkipWithError(("cannot open " + CorpusPath(file)).c_str());
@@ -38,8 +42,8 @@ void ScanFile(benchmark::State& state, const char* file) {
   const std::string& text = *read;
   const std::vector<std::string_view> lines = SplitLines(text);
 
-  varnel::RegisterHtmlScannerModule();
-  varnel::THTMLScanner scanner;
+  varnel::RegisterScannerModules();
+  Scanner scanner;
   std::size_t tokens = 0;
   for (auto _ : state) {
     scanner.ClearRange();
@@ -56,7 +60,11 @@ void ScanFile(benchmark::State& state, const char* file) {
   state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
 }
 
+void ScanFile(benchmark::State& state, const char* file) { Scan<varnel::THTMLScanner>(state, file); }
+void ScanCss(benchmark::State& state, const char* file) { Scan<varnel::TCSSScanner>(state, file); }
+
 BENCHMARK_CAPTURE(ScanFile, html_source_4MB, "large-whatwg-html-source-2010.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanFile, prose_3MB, "prose-war-and-peace-cp1252.txt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanCss, css_bootstrap, "style-bootstrap-4.6.1.css")->Unit(benchmark::kMillisecond);
 
 }  // namespace

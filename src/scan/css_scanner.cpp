@@ -42,8 +42,9 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
   return true;
 }
 
-// A name's look on the page: its attribute's name, class, light and dark
-// colours (each at least 4.5:1 against its page) and style.
+// A kind's look on the page: its attribute's name, class, light and dark
+// colours (each at least 4.5:1 against its page; none: the page's text colour)
+// and style.
 struct TKindLook {
   TCssTokenKind kind;
   const char* name;
@@ -71,7 +72,9 @@ constexpr TKindLook kLooks[] = {
     {TCssTokenKind::Url, "URL", "css-url", RGB(0x1D, 0x6F, 0x42), RGB(0x7F, 0xD4, 0x9A), fsUnderline},
     {TCssTokenKind::Function, "Function", "css-function", RGB(0x79, 0x5E, 0x26), RGB(0xDC, 0xDC, 0xAA), 0},
     {TCssTokenKind::Important, "Important", "css-important", RGB(0xC8, 0x10, 0x2E), RGB(0xFF, 0x7B, 0x7B), fsBold},
-    {TCssTokenKind::Punctuation, "Punctuation", "css-punctuation", RGB(0x55, 0x55, 0x55), RGB(0xB0, 0xB0, 0xB0), 0},
+    // In the text's own colour, as white space is: the two share runs, which
+    // keeps the page about half as large.
+    {TCssTokenKind::Punctuation, "Punctuation", "css-punctuation", clNone, clNone, 0},
 };
 static_assert(std::size(kLooks) == TCSSScanner::KindCount - 1, "every kind but LineEnd has a look");
 
@@ -176,7 +179,7 @@ std::string TCSSScanner::RangeName(std::intptr_t range) const {
   const auto depth = static_cast<int>((bits >> 7) & 0xFF);
   name += " {";
   for (int level = 0; level < depth && level < kCssKeptLevels; ++level) name += kBlocks[(bits >> (15 + 2 * level)) & 3];
-  if (depth > kCssKeptLevels) name += "+" + std::to_string(depth - kCssKeptLevels);
+  if (depth > kCssKeptLevels) name += "+" + std::to_string(depth - kCssKeptLevels) + kBlocks[(bits >> 45) & 3];
   name += '}';
   return name;
 }
@@ -184,7 +187,8 @@ std::string TCSSScanner::RangeName(std::intptr_t range) const {
 std::intptr_t TCSSScanner::RangeState() const {
   const std::uint64_t bits = static_cast<std::uint64_t>(lex_) | static_cast<std::uint64_t>(place_) << 2 |
                              static_cast<std::uint64_t>(pending_) << 5 | static_cast<std::uint64_t>(depth_) << 7 |
-                             static_cast<std::uint64_t>(levels_) << 15;
+                             static_cast<std::uint64_t>(levels_) << 15 |
+                             static_cast<std::uint64_t>(innermost_) << 45;
   return static_cast<std::intptr_t>(bits);
 }
 
@@ -196,7 +200,8 @@ void TCSSScanner::RestoreRange(std::intptr_t value) {
                                                                           : TCssPlace::Start;
   pending_ = static_cast<TCssBlock>((bits >> 5) & 3);
   depth_ = static_cast<int>((bits >> 7) & 0xFF);
-  levels_ = static_cast<std::uint32_t>(bits >> 15);
+  levels_ = static_cast<std::uint32_t>((bits >> 15) & 0x3FFFFFFF);
+  innermost_ = static_cast<TCssBlock>((bits >> 45) & 3);
 }
 
 void TCSSScanner::ClearRange() {
@@ -205,12 +210,11 @@ void TCSSScanner::ClearRange() {
   pending_ = TCssBlock::Rules;
   depth_ = 0;
   levels_ = 0;
+  innermost_ = TCssBlock::Rules;
 }
 
 TCssBlock TCSSScanner::BlockKind() const {
-  if (depth_ == 0) return TCssBlock::Rules;
-  const int level = depth_ < kCssKeptLevels ? depth_ : kCssKeptLevels;
-  const auto kind = static_cast<TCssBlock>((levels_ >> (2 * (level - 1))) & 3);
+  const TCssBlock kind = depth_ == 0 ? TCssBlock::Rules : innermost_;
   return kind == TCssBlock::Statement ? TCssBlock::Rules : kind;
 }
 
@@ -221,6 +225,7 @@ void TCSSScanner::OpenBlock(TCssBlock kind) {
     levels_ = (levels_ & ~(3u << shift)) | static_cast<std::uint32_t>(kind) << shift;
   }
   ++depth_;
+  innermost_ = kind;
 }
 
 // A "}" with no block open is ignored, as CSS Syntax Level 3 says.
@@ -229,6 +234,13 @@ void TCSSScanner::CloseBlock() {
   --depth_;
   // Kept kinds above the depth are cleared, so that one place has one state.
   if (depth_ < kCssKeptLevels) levels_ &= ~(3u << (2 * depth_));
+  if (depth_ == 0) {
+    innermost_ = TCssBlock::Rules;
+  } else if (depth_ <= kCssKeptLevels) {
+    innermost_ = static_cast<TCssBlock>((levels_ >> (2 * (depth_ - 1))) & 3);
+  } else {
+    innermost_ = TCssBlock::Rules;
+  }
 }
 
 void TCSSScanner::Emit(TCssTokenKind kind, std::size_t end) {
@@ -449,13 +461,17 @@ void TCSSScanner::ScanStart(unsigned char c) {
     return;
   }
   // A declaration block's statement is a declaration unless a "{" shows it
-  // to be a nested rule (CSS Nesting); a custom property is always one.
-  const bool customProperty = c == '-' && At(pos_ + 1) == '-';
-  if (BlockKind() == TCssBlock::Declarations && StartsName(line_, pos_) &&
-      (customProperty || !NestedRuleAhead(line_, pos_))) {
-    place_ = TCssPlace::AfterProperty;
-    Emit(TCssTokenKind::Property, SkipName(line_, pos_));
-    return;
+  // to be a nested rule (CSS Nesting). A custom property is always one, and
+  // so is a name followed by ":" and a blank, which no selector is: the
+  // common case needs no look further along the line.
+  if (BlockKind() == TCssBlock::Declarations && StartsName(line_, pos_)) {
+    const std::size_t end = SkipName(line_, pos_);
+    const bool plainDeclaration = (c == '-' && At(pos_ + 1) == '-') || (At(end) == ':' && IsSpace(At(end + 1)));
+    if (plainDeclaration || !NestedRuleAhead(line_, end)) {
+      place_ = TCssPlace::AfterProperty;
+      Emit(TCssTokenKind::Property, end);
+      return;
+    }
   }
   // Rules, keyframe selectors, and nested rules in a declaration block.
   place_ = TCssPlace::Selector;

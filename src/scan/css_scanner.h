@@ -43,11 +43,14 @@ enum class TCssTokenKind : std::uint8_t {
 //   bits 2-4    TCssPlace: where in a rule the scan stands
 //   bits 5-6    TCssBlock: what the block of the at-rule being read will hold
 //   bits 7-14   the depth of open blocks, 0 to kCssDepthLimit
-//   bits 15-46  what each of the first kCssKeptLevels blocks holds, 2 bits each,
+//   bits 15-44  what each of the first kCssKeptLevels blocks holds, 2 bits each,
 //               the outermost lowest
-// Past kCssKeptLevels, blocks are counted but not kept: each holds what the
-// deepest kept block holds. A "{" past kCssDepthLimit opens nothing, so its "}"
-// closes the block around it: deeper nesting is no style sheet anyone writes.
+//   bits 45-46  what the innermost open block holds
+// Past kCssKeptLevels, blocks are counted and only the innermost one's kind is
+// kept: a "}" that closes back to a block still past them takes that block to
+// hold rules, as the @media and @supports that nest so deep do. A "{" past
+// kCssDepthLimit opens nothing, so its "}" closes the block around it: deeper
+// nesting is no style sheet anyone writes.
 enum class TCssLex : std::uint8_t { Code = 0, InComment = 1, InSingleQuoted = 2, InDoubleQuoted = 3 };
 enum class TCssPlace : std::uint8_t {
   Start = 0,           // before a rule, or a declaration in a declaration block
@@ -59,7 +62,7 @@ enum class TCssPlace : std::uint8_t {
   AttributeValue = 6,  // after the operator of an attribute selector
 };
 enum class TCssBlock : std::uint8_t { Rules = 0, Declarations = 1, Keyframes = 2, Statement = 3 };
-inline constexpr int kCssKeptLevels = 16;
+inline constexpr int kCssKeptLevels = 15;
 inline constexpr int kCssDepthLimit = 255;
 
 class TCSSScanner final : public TCustomScanner {
@@ -131,6 +134,7 @@ class TCSSScanner final : public TCustomScanner {
   TCssBlock pending_ = TCssBlock::Rules;
   int depth_ = 0;
   std::uint32_t levels_ = 0;  // the kept blocks' kinds, 2 bits each
+  TCssBlock innermost_ = TCssBlock::Rules;
   TTokenAttributes* attributes_[KindCount] = {};
 };
 

@@ -182,6 +182,50 @@ TEST(Scanners, ColoursReadOnBothPages) {
   }
 }
 
+// ---- Colours ----
+
+// WCAG's contrast of two colours.
+double Contrast(TColor a, TColor b) {
+  const auto luminance = [](TColor colour) {
+    const auto rgb = static_cast<std::uint32_t>(ColorToRGB(colour));
+    double channels[3];
+    for (int i = 0; i < 3; ++i) {
+      const double value = ((rgb >> (8 * i)) & 0xFFu) / 255.0;
+      channels[i] = value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * channels[0] + 0.7152 * channels[1] + 0.0722 * channels[2];
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every kind's colour reaches 4.5:1 on the light page (HTML's light colours,
+// which its pages keep byte for byte, aside) and on the dark one; attributes
+// that look alike on the light page look alike on the dark one, whose runs an
+// auto page takes from the light look.
+TEST(Scanners, ColoursReadOnLightAndDarkPages) {
+  for (const TScannerClass* language : AllLanguages()) {
+    const auto scanner = MakeScanner(*language);
+    for (int i = 0; i < scanner->AttributeCount(); ++i) {
+      const TTokenAttributes& a = *scanner->AttributeAt(i);
+      SCOPED_TRACE(std::string(language->Language) + " " + a.Name());
+      const TColor light = a.Foreground() == clNone ? clBlack : a.Foreground();
+      if (std::string_view(language->Language) != "html") {
+        EXPECT_GE(Contrast(light, clWhite), 4.5);
+      }
+      const TColor dark = TExporterHTML::DarkForeground(a);
+      EXPECT_GE(Contrast(dark == clNone ? TExporterHTML::DarkPageText() : dark, TExporterHTML::DarkPageBackground()),
+                4.5);
+      for (int j = 0; j < scanner->AttributeCount(); ++j) {
+        const TTokenAttributes& b = *scanner->AttributeAt(j);
+        if (a.Foreground() != b.Foreground() || a.Style() != b.Style()) continue;
+        EXPECT_EQ(TExporterHTML::DarkForeground(a), TExporterHTML::DarkForeground(b)) << b.Name();
+      }
+    }
+  }
+}
+
 // ---- Invariants ----
 
 // Scans one line and checks that its tokens cover it up to its end or first

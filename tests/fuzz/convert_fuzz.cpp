@@ -1,5 +1,5 @@
-// Exports arbitrary text through TExporterHTML and THTMLScanner with writer
-// settings, attribute colours and styles, a line range and a lead-byte set
+// Exports arbitrary text through TExporterHTML and a scanner of a language the
+// input picks, with writer settings, attribute colours and styles, a line range and a lead-byte set
 // taken from the input, and aborts when the page breaks a property:
 //
 // - an empty or invalid range ends with EAbort and leaves the earlier page;
@@ -41,7 +41,7 @@
 #include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/text_encoding.h"
-#include "scan/html_scanner.h"
+#include "export/scanner_catalogue.h"
 #include "text/editor_model.h"
 #include "text/line_store.h"
 
@@ -129,10 +129,12 @@ struct Look {
   bool operator==(const Look&) const = default;
 };
 
-// The class that a span of this attribute carries: the scanner's prefix and
-// the attribute's name with everything but letters and digits left out.
+// The class that a span of this attribute carries: the one the scanner gave
+// it, else the scanner's prefix and the attribute's name with everything but
+// letters and digits left out.
 std::string ClassOf(const TTokenAttributes* attribute) {
   if (!attribute) return "";
+  if (!attribute->StyleName().empty()) return attribute->StyleName();
   std::string name = "html1-";
   for (char c : attribute->Name()) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -311,12 +313,13 @@ std::string_view BodyOf(std::string_view page, const TExporterHTML& exporter, co
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool registered = (RegisterHtmlScannerModule(), true);
-  (void)registered;
   LeadBytesReset leadBytesReset;
   FuzzedDataProvider in(data, size);
 
-  THTMLScanner scanner;
+  const TScannerList& languages = Languages();
+  const std::unique_ptr<TCustomScanner> made =
+      MakeScanner(*languages.At(in.ConsumeIntegralInRange(0, languages.Count() - 1)));
+  TCustomScanner& scanner = *made;
   TExporterHTML exporter;
   for (int i = 0; i < scanner.AttributeCount(); ++i) {
     if (!in.ConsumeBool()) continue;
@@ -346,9 +349,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool useBackground = in.ConsumeBool();
   if (in.ConsumeBool()) {
     exporter.SetUseBackground(useBackground);
-    exporter.SetTypedHighlighter(scanner);
+    UseScanner(exporter, scanner);
   } else {
-    exporter.SetTypedHighlighter(scanner);
+    UseScanner(exporter, scanner);
     exporter.SetUseBackground(useBackground);
   }
   if (in.ConsumeBool()) {

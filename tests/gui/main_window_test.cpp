@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -217,6 +218,46 @@ class MainWindowTest : public QObject {
     QVERIFY(h.Run(QStringLiteral("BitBtn2")));
     QCOMPARE(label(), QStringLiteral("UTF-8"));
     QCOMPARE(h.Source().text(), QStringLiteral("caf\u00E9"));
+  }
+
+  // The Language menu: one item checked at a time; Convert reads the source in
+  // the language it names, Auto by the loaded file's name, and pasted or
+  // typed text as HTML. The output editor colours the page as HTML all along.
+  void languageMenu() {
+    Harness h(clipboard_);
+    const std::string sheet = "@media print { a::after { content: \"x\"; } }";
+    const auto converted = [&](const char* language) {
+      return h.Run(QStringLiteral("BitBtn3")) &&
+             h.Output().WholeText().find(std::string("<span class=\"") + language) != std::string::npos;
+    };
+    const auto checked = [&] {
+      QStringList names;
+      for (QAction* action : h.form->findChild<QMenu*>(QStringLiteral("Language1"))->actions()) {
+        if (action->isChecked()) names << action->objectName();
+      }
+      return names;
+    };
+    QCOMPARE(checked(), QStringList{QStringLiteral("Languageauto1")});
+    h.Source().InsertAtCaret(sheet);
+    QVERIFY(converted("html1-"));
+    QVERIFY(h.Run(QStringLiteral("Languagecss1")));
+    QCOMPARE(checked(), QStringList{QStringLiteral("Languagecss1")});
+    QVERIFY(converted("css-at-rule\">@media"));
+    QCOMPARE(h.Output().Scanner(), &h.form->Scanner());
+    QVERIFY(h.Run(QStringLiteral("Languagehtml1")));
+    QCOMPARE(checked(), QStringList{QStringLiteral("Languagehtml1")});
+    QVERIFY(converted("html1-"));
+
+    // Auto: a loaded .css file is CSS, pasted text HTML again.
+    QVERIFY(h.Run(QStringLiteral("Languageauto1")));
+    testing::TempDir dir;
+    testing::WriteFile(dir.File("print.css"), sheet);
+    h.answers << QString::fromStdString(dir.File("print.css"));
+    QVERIFY(h.Run(QStringLiteral("BitBtn2")));
+    QVERIFY(converted("css-at-rule\">@media"));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(sheet));
+    QVERIFY(h.Run(QStringLiteral("BitBtn1")));
+    QVERIFY(converted("html1-"));
   }
 
   // A paste that fails loses none of the user's text, as a failed load does.

@@ -421,6 +421,23 @@ void TForm1::CreateMenu() {
   readAsUtf8_ = encodingItem("ReadAsUtf81", "Read text as UTF-8", TTextEncoding::Utf8);
   readAsWindows1252_ = encodingItem("ReadAsWindows12521", "Read text as Windows-1252", TTextEncoding::Windows1252);
 
+  // Auto, then every language the catalogue holds, one checked at a time.
+  QMenu* languageMenu = menu("Language1", "Language");
+  auto* languages = new QActionGroup(languageMenu);
+  const auto languageItem = [&](const std::string& name, const QString& caption) {
+    QAction* action = languageMenu->addAction(caption);
+    action->setObjectName(QStringLiteral("Language") + QString::fromStdString(name) + QStringLiteral("1"));
+    action->setCheckable(true);
+    action->setChecked(name == language_);
+    languages->addAction(action);
+    connect(action, &QAction::triggered, this, [this, name] { language_ = name; });
+  };
+  languageItem("auto", QStringLiteral("Auto (by file name)"));
+  for (int i = 0; i < Languages().Count(); ++i) {
+    const TScannerClass& kind = *Languages().At(i);
+    if (*kind.Language) languageItem(kind.Language, QString::fromLatin1(kind.Language).toUpper());
+  }
+
   QMenu* output = menu("Edit2", "Output");
   item(output, "Saveconvertedcode1", "Save converted (html) file", &TForm1::BitBtn9Click);
   item(output, "Copyconvertedcodetoclipboard1", "Copy converted code to clipboard", &TForm1::BitBtn8Click);
@@ -480,8 +497,9 @@ void TForm1::FormCreate() {
   codeEditor3_->AddContextAction(menuBar()->findChild<QAction*>(QStringLiteral("Copyformatted1")));
 
   exporter_ = std::make_unique<TExporterHTML>();
-  exportScanner_ = MakeScanner(*FindLanguage("html"));
 }
+
+const TScannerClass& TForm1::SourceLanguage() const { return ChooseLanguage(language_, sourceName_); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (codeEditor1_ && watched == codeEditor1_->viewport()) {
@@ -540,6 +558,7 @@ void TForm1::BitBtn1Click() {
     codeEditor3_->ClearEditor();
     bitBtn4_->hide();
     codeEditor1_->PasteText(text);
+    sourceName_.clear();
     ShowFromTop(*codeEditor1_);
   });
 }
@@ -557,6 +576,7 @@ void TForm1::LoadSource(const QString& name) {
   // The file is read before anything is cleared, so a name that cannot be
   // read loses none of the user's text.
   codeEditor1_->LoadFile(FileNameBytes(name));
+  sourceName_ = FileNameBytes(name);
   codeEditor3_->ClearEditor();
   bitBtn4_->hide();
   ShowFromTop(*codeEditor1_);
@@ -572,6 +592,10 @@ void TForm1::BitBtn3Click() {
   // is its until then.
   if (exportThread_) exportThread_->wait();
   RunCommand([this] {
+    // The export thread has ended: its scanners are free to change.
+    std::unique_ptr<TCustomScanner>& scanner = exportScanners_[&SourceLanguage()];
+    if (!scanner) scanner = MakeScanner(SourceLanguage());
+    TCustomScanner* exportScanner = scanner.get();
     auto conversion = std::make_shared<TConversion>();
     conversion->prepared = codeEditor3_->PrepareText();
     codeEditor1_->WithModel(
@@ -582,9 +606,9 @@ void TForm1::BitBtn3Click() {
       return !conversion->cancelled;
     });
     const bool desktopClipboard = dynamic_cast<TQtClipboard*>(&clipboard_) != nullptr;
-    QThread* thread = QThread::create([this, conversion, desktopClipboard] {
+    QThread* thread = QThread::create([this, conversion, desktopClipboard, exportScanner] {
       try {
-        ExportPage(*exporter_, *exportScanner_, *conversion->source);
+        ExportPage(*exporter_, *exportScanner, *conversion->source);
         if (!conversion->cancelled) PreparePage(*conversion, exporter_->SharedOutput(), desktopClipboard);
       } catch (...) {
         conversion->failure = std::current_exception();
@@ -654,7 +678,11 @@ void TForm1::BitBtn8Click() {
 }
 
 void TForm1::CopyFormattedClick() {
-  RunCommand([this] { CopyFormatted(codeEditor1_->Lines(), *scanner_, clipboard_); });
+  RunCommand([this] {
+    // A scanner of its own: Convert's may be busy on its thread.
+    const std::unique_ptr<TCustomScanner> scanner = MakeScanner(SourceLanguage());
+    CopyFormatted(codeEditor1_->Lines(), *scanner, clipboard_);
+  });
 }
 
 void TForm1::BitBtn9Click() {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,7 @@ class TCodeEditor;
 struct TConversion;
 class TExporterHTML;
 class TCustomScanner;
+struct TScannerClass;
 
 // The user guide, files in the documentation folder (app/install_layout.h): its
 // first page, and its page on the other converters a Debian user can install.
@@ -108,6 +110,9 @@ class TForm1 final : public QMainWindow {
   void SetDefaultServices();
   // Shows the source's encoding in its label and in the Input menu.
   void ShowSourceEncoding();
+  // The language the source is read in: the one the Language menu names, or
+  // for Auto the loaded file's (pasted or typed text is HTML).
+  const TScannerClass& SourceLanguage() const;
   QPushButton* AddButton(QWidget* panel, const char* name, const char* caption, int left, int top, int width,
                          int height);
   void RunCommand(const std::function<void()>& command);
@@ -127,7 +132,10 @@ class TForm1 final : public QMainWindow {
   std::unique_ptr<TExporterHTML> exporter_;
   // Convert's export runs on a thread of its own with a scanner of its own:
   // the window's scanner colours the output editor meanwhile.
-  std::unique_ptr<TCustomScanner> exportScanner_;
+  // One per language used, made when first needed.
+  std::map<const TScannerClass*, std::unique_ptr<TCustomScanner>> exportScanners_;
+  std::string language_ = "auto";  // as the Language menu chose it
+  std::string sourceName_;         // the file loaded into the source; empty for other text
   std::shared_ptr<TConversion> conversion_;  // the one running, not cancelled
   QPointer<QThread> exportThread_;           // the last export's, until it ends
   QTimer* progressDelay_ = nullptr;
