@@ -193,36 +193,42 @@ void THTMLEmbeddingScanner::StartLine(std::string_view line, int lineNumber) {
   }
   line_ = line;
   lineNumber_ = lineNumber;
-  lineDone_ = false;
   enterContent_ = false;
   if (mode_ == TEmbeddedMode::Html) {
     StartHtml(0);
-  } else {
-    // A content going on from the line above: its scanner's state runs on.
-    offset_ = 0;
-    contentEnd_ = ContentEnd(0);
-    const std::string_view part = line_.substr(0, contentEnd_ == std::string_view::npos ? line_.size() : contentEnd_);
-    if (mode_ == TEmbeddedMode::Css) css_.StartLine(part, lineNumber_);
-    if (mode_ == TEmbeddedMode::JavaScript) js_.StartLine(part, lineNumber_);
-    dataDone_ = false;
+    return;
   }
+  // A content going on from the line above: its scanner's state runs on.
+  lineDone_ = false;
+  dataDone_ = false;
+  offset_ = 0;
+  contentEnd_ = ContentEnd(0);
+  const std::string_view part = line_.substr(0, contentEnd_ == std::string_view::npos ? line_.size() : contentEnd_);
+  if (mode_ == TEmbeddedMode::Css) css_.StartLine(part, lineNumber_);
+  if (mode_ == TEmbeddedMode::JavaScript) js_.StartLine(part, lineNumber_);
   Settle();
 }
 
-void THTMLEmbeddingScanner::NextToken() {
-  if (lineDone_) return;
+void THTMLEmbeddingScanner::NextContentToken() {
   if (enterContent_) {
     enterContent_ = false;
-    StartContent(tokenEnd_);
+    const std::string_view close = html_.TokenView();
+    StartContent(static_cast<std::size_t>(close.data() - line_.data()) + close.size());
   } else {
     switch (mode_) {
-      case TEmbeddedMode::Html:
-        htmlBefore_ = html_.Range();
-        html_.NextToken();
+      case TEmbeddedMode::Html: return;  // NextToken reads mark-up itself
+      case TEmbeddedMode::Css:
+        if (lineDone_) return;
+        css_.NextToken();
         break;
-      case TEmbeddedMode::Css: css_.NextToken(); break;
-      case TEmbeddedMode::JavaScript: js_.NextToken(); break;
-      case TEmbeddedMode::ScriptData: dataDone_ = true; break;
+      case TEmbeddedMode::JavaScript:
+        if (lineDone_) return;
+        js_.NextToken();
+        break;
+      case TEmbeddedMode::ScriptData:
+        if (lineDone_) return;
+        dataDone_ = true;
+        break;
     }
   }
   Settle();
@@ -231,8 +237,9 @@ void THTMLEmbeddingScanner::NextToken() {
 void THTMLEmbeddingScanner::StartHtml(std::size_t from) {
   mode_ = TEmbeddedMode::Html;
   offset_ = from;
-  htmlBefore_ = html_.Range();
+  const THtmlRange before = html_.Range();
   html_.StartLine(line_.substr(from), lineNumber_);
+  if (tag_ != TOpenTag::None || before == THtmlRange::TagNameNext) TrackTag(before);
 }
 
 void THTMLEmbeddingScanner::StartContent(std::size_t from) {
@@ -242,11 +249,12 @@ void THTMLEmbeddingScanner::StartContent(std::size_t from) {
   tag_ = TOpenTag::None;
   type_ = TTypeAttribute::Other;
   scriptIsJavaScript_ = true;
+  lineDone_ = false;
+  dataDone_ = false;
   offset_ = from;
   contentEnd_ = ContentEnd(from);
   const std::size_t end = contentEnd_ == std::string_view::npos ? line_.size() : contentEnd_;
   const std::string_view part = line_.substr(from, end - from);
-  dataDone_ = false;
   if (mode_ == TEmbeddedMode::Css) {
     css_.ClearRange();
     css_.StartLine(part, lineNumber_);
@@ -261,20 +269,7 @@ void THTMLEmbeddingScanner::Settle() {
     const TCustomScanner* inner = nullptr;
     int base = 0;
     switch (mode_) {
-      case TEmbeddedMode::Html:
-        if (html_.LineDone()) {
-          lineDone_ = true;
-          kind_ = static_cast<int>(THtmlTokenKind::LineEnd);
-          attribute_ = nullptr;
-          tokenPos_ = tokenEnd_ = line_.size();
-          return;
-        }
-        tokenPos_ = offset_ + static_cast<std::size_t>(html_.TokenStart());
-        tokenEnd_ = tokenPos_ + html_.TokenView().size();
-        kind_ = static_cast<int>(html_.Kind());
-        attribute_ = html_.TokenAttribute();
-        TrackTag(htmlBefore_);
-        return;
+      case TEmbeddedMode::Html: return;  // the HTML scanner holds the token
       case TEmbeddedMode::Css:
         inner = &css_;
         base = kCssKinds;
@@ -296,8 +291,9 @@ void THTMLEmbeddingScanner::Settle() {
       }
     }
     if (inner && !inner->LineDone()) {
-      tokenPos_ = offset_ + static_cast<std::size_t>(inner->TokenStart());
-      tokenEnd_ = tokenPos_ + inner->TokenView().size();
+      const std::string_view view = inner->TokenView();
+      tokenPos_ = static_cast<std::size_t>(view.data() - line_.data());
+      tokenEnd_ = tokenPos_ + view.size();
       kind_ = base + inner->TokenKind();
       attribute_ = inner->TokenAttribute();
       return;
@@ -320,16 +316,16 @@ void THTMLEmbeddingScanner::Settle() {
 // script's start tag tells its language, and the ">" that ends a <style> or
 // <script> start tag opens the content.
 void THTMLEmbeddingScanner::TrackTag(THtmlRange before) {
-  const auto kind = static_cast<THtmlTokenKind>(kind_);
+  const THtmlTokenKind kind = html_.Kind();
   if (kind == THtmlTokenKind::Space || kind == THtmlTokenKind::LineEnd) return;
   if (before == THtmlRange::TagNameNext && kind != THtmlTokenKind::Symbol) {
     // The name must end where the HTML standard ends a tag name: "<script-x>"
     // is another element.
     // A "/" after the name is the self-closing flag, which these tags ignore.
-    std::string_view name = TokenView();
+    std::string_view name = html_.TokenView();
+    const auto end = static_cast<std::size_t>(name.data() - line_.data()) + name.size();
     while (!name.empty() && name.back() == '/') name.remove_suffix(1);
-    const bool whole = tokenEnd_ == line_.size() || IsHtmlSpace(line_[tokenEnd_]) || line_[tokenEnd_] == '/' ||
-                       line_[tokenEnd_] == '>';
+    const bool whole = end == line_.size() || IsHtmlSpace(line_[end]) || line_[end] == '/' || line_[end] == '>';
     tag_ = !whole                               ? TOpenTag::None
            : EqualsIgnoringCase(name, "style")  ? TOpenTag::Style
            : EqualsIgnoringCase(name, "script") ? TOpenTag::Script
@@ -343,21 +339,21 @@ void THTMLEmbeddingScanner::TrackTag(THtmlRange before) {
   type_ = TTypeAttribute::Other;
   switch (kind) {
     case THtmlTokenKind::Identifier:
-      if (tag_ == TOpenTag::Script && before == THtmlRange::InTag && EqualsIgnoringCase(TokenView(), "type")) {
+      if (tag_ == TOpenTag::Script && before == THtmlRange::InTag && EqualsIgnoringCase(html_.TokenView(), "type")) {
         type_ = TTypeAttribute::Name;
       }
       break;
     case THtmlTokenKind::Symbol:
-      if (TokenView() == "=") {
+      if (html_.TokenView() == "=") {
         if (type == TTypeAttribute::Name) type_ = TTypeAttribute::Equals;
-      } else if (TokenView() == ">") {
+      } else if (html_.TokenView() == ">") {
         enterContent_ = true;
       } else {
         tag_ = TOpenTag::None;  // "<": another tag starts
       }
       break;
     case THtmlTokenKind::Value:
-      if (type == TTypeAttribute::Equals) scriptIsJavaScript_ = IsJavaScriptType(TokenView());
+      if (type == TTypeAttribute::Equals) scriptIsJavaScript_ = IsJavaScriptType(html_.TokenView());
       break;
     default: break;
   }

@@ -54,13 +54,31 @@ class THTMLEmbeddingScanner final : public TCustomScanner {
   void CopyFrom(const TPersistent* source) override;
 
   void StartLine(std::string_view line, int lineNumber) override;
-  void NextToken() override;
-  bool LineDone() const override { return lineDone_; }
-  std::string_view TokenView() const override { return line_.substr(tokenPos_, tokenEnd_ - tokenPos_); }
-  int TokenStart() const override { return static_cast<int>(tokenPos_); }
-  int TokenKind() const override { return kind_; }
-  int Kind() const { return kind_; }
-  TTokenAttributes* TokenAttribute() const override { return attribute_; }
+  // In mark-up the HTML scanner's token is the current one, read through it
+  // without a copy: this path is every default-looking page's.
+  void NextToken() override {
+    if (mode_ == TEmbeddedMode::Html && !enterContent_) {
+      const THtmlRange before = html_.Range();
+      html_.NextToken();
+      if (tag_ != TOpenTag::None || before == THtmlRange::TagNameNext) TrackTag(before);
+      return;
+    }
+    NextContentToken();
+  }
+  bool LineDone() const override { return mode_ == TEmbeddedMode::Html ? html_.LineDone() : lineDone_; }
+  std::string_view TokenView() const override {
+    return mode_ == TEmbeddedMode::Html ? html_.TokenView()
+                                        : std::string_view(line_.data() + tokenPos_, tokenEnd_ - tokenPos_);
+  }
+  int TokenStart() const override {
+    return mode_ == TEmbeddedMode::Html ? static_cast<int>(offset_) + html_.TokenStart()
+                                        : static_cast<int>(tokenPos_);
+  }
+  int TokenKind() const override { return Kind(); }
+  int Kind() const { return mode_ == TEmbeddedMode::Html ? static_cast<int>(html_.Kind()) : kind_; }
+  TTokenAttributes* TokenAttribute() const override {
+    return mode_ == TEmbeddedMode::Html ? html_.TokenAttribute() : attribute_;
+  }
   std::string KindName(int kind) const override;
   std::string RangeName(std::intptr_t range) const override;
 
@@ -74,6 +92,8 @@ class THTMLEmbeddingScanner final : public TCustomScanner {
   enum class TOpenTag : std::uint8_t { None = 0, Style = 1, Script = 2 };
   enum class TTypeAttribute : std::uint8_t { Other = 0, Name = 1, Equals = 2 };
 
+  // The next token where it is not the HTML scanner's next.
+  void NextContentToken();
   // Makes the current token of the scanner of mode_ the current one, or, where
   // that scanner's part of the line is over, goes on with the next part.
   void Settle();
@@ -91,6 +111,7 @@ class THTMLEmbeddingScanner final : public TCustomScanner {
   int lineNumber_ = 0;
   std::size_t offset_ = 0;      // where the part the active scanner reads starts
   std::size_t contentEnd_ = 0;  // where the content ends on this line, or npos
+  // The current token in a content (in mark-up the HTML scanner holds it).
   std::size_t tokenPos_ = 0;
   std::size_t tokenEnd_ = 0;
   int kind_ = static_cast<int>(THtmlTokenKind::LineEnd);
@@ -98,7 +119,6 @@ class THTMLEmbeddingScanner final : public TCustomScanner {
   bool lineDone_ = true;
   bool dataDone_ = false;     // the script data of this line was given
   bool enterContent_ = false;  // the current token is the ">" before a content
-  THtmlRange htmlBefore_ = THtmlRange::InText;
   TEmbeddedMode mode_ = TEmbeddedMode::Html;
   TOpenTag tag_ = TOpenTag::None;
   TTypeAttribute type_ = TTypeAttribute::Other;

@@ -60,14 +60,33 @@ constexpr TKeyword kKeywords[] = {
     {"with", false},       {"yield", false},
 };
 
-// The keyword a name is, or none. Names are short and keywords few: the first
-// byte and the length rule out nearly every name before any comparison.
+// Where the keywords of each first letter begin in kKeywords (which is in
+// alphabetical order); those of letter c end where c + 1's begin.
+constexpr std::array<std::uint8_t, 27> kKeywordStarts = [] {
+  std::array<std::uint8_t, 27> starts{};
+  std::size_t k = 0;
+  for (std::size_t letter = 0; letter < 26; ++letter) {
+    starts[letter] = static_cast<std::uint8_t>(k);
+    while (k < std::size(kKeywords) && static_cast<std::size_t>(kKeywords[k].word[0] - 'a') == letter) ++k;
+  }
+  starts[26] = static_cast<std::uint8_t>(k);
+  return starts;
+}();
+static_assert(kKeywordStarts[26] == std::size(kKeywords), "the keywords are in alphabetical order");
+
+// The keyword a name is, or none: at most six candidates share a first letter.
 const TKeyword* FindKeyword(std::string_view name) {
   if (name.size() < 2 || name.size() > 10) return nullptr;
   const auto first = static_cast<unsigned char>(name[0]);
-  if (first < 'a' || first > 'y') return nullptr;
-  for (const TKeyword& keyword : kKeywords) {
-    if (keyword.word[0] == name[0] && keyword.word == name) return &keyword;
+  if (first < 'a' || first > 'z') return nullptr;
+  const std::size_t letter = first - 'a';
+  for (std::size_t k = kKeywordStarts[letter]; k < kKeywordStarts[letter + 1]; ++k) {
+    const std::string_view word = kKeywords[k].word;
+    if (word.size() != name.size()) continue;
+    // Short words: a loop the compiler keeps inline beats a call to memcmp.
+    std::size_t i = 1;
+    while (i < word.size() && word[i] == name[i]) ++i;
+    if (i == word.size()) return &kKeywords[k];
   }
   return nullptr;
 }
@@ -143,8 +162,6 @@ TJSScanner::TJSScanner() {
   BindAttributeChanges();
   ChangeDefaultFilter("JavaScript Files (*.js;*.mjs;*.cjs)|*.js;*.mjs;*.cjs");
 }
-
-TTokenAttributes* TJSScanner::TokenAttribute() const { return attributes_[static_cast<std::size_t>(tokenKind_)]; }
 
 TTokenAttributes* TJSScanner::RoleAttribute(int role) const {
   switch (role) {
@@ -253,6 +270,11 @@ void TJSScanner::ScanToken() {
     tokenKind_ = TJsTokenKind::LineEnd;
     return;
   }
+  // Code first, without the switch's jump: nearly every token is code.
+  if (lex_ == TJsLex::Code) {
+    ScanCode(static_cast<unsigned char>(line_[pos_]));
+    return;
+  }
   switch (lex_) {
     case TJsLex::InComment: ScanBlockComment(pos_, false); return;
     case TJsLex::InDocComment: ScanBlockComment(pos_, true); return;
@@ -278,7 +300,7 @@ void TJSScanner::ScanToken() {
 void TJSScanner::ScanCode(unsigned char c) {
   if (IsSpace(c)) {
     std::size_t end = pos_ + 1;
-    while (IsSpace(At(end))) ++end;
+    while (end < line_.size() && IsSpace(static_cast<unsigned char>(line_[end]))) ++end;
     Emit(TJsTokenKind::Space, end);
     return;
   }
@@ -443,12 +465,11 @@ void TJSScanner::ScanSlash() {
 // one. U+2028 and U+2029 end lines for ECMAScript but not for Varnel, which
 // breaks lines at CR and LF only: here they are bytes of a name like others.
 void TJSScanner::ScanName() {
+  const std::size_t size = line_.size();
   std::size_t end = pos_ + 1;
   for (;;) {
-    const unsigned char c = At(end);
-    if (IsNameChar(c)) {
-      ++end;
-    } else if (c == '\\' && end + 1 < line_.size()) {
+    while (end < size && IsNameChar(static_cast<unsigned char>(line_[end]))) ++end;
+    if (end + 1 < size && line_[end] == '\\') {
       end += 2;
     } else {
       break;
@@ -496,27 +517,61 @@ void TJSScanner::ScanNumber() {
 
 // The longest punctuator of ECMAScript 2023 that starts here.
 void TJSScanner::ScanOperator(unsigned char c) {
-  static constexpr std::string_view kLong[] = {
-      ">>>=", "===", "!==", "**=", "<<=", ">>=", ">>>", "&&=", "||=", "?\?=", "=>", "==", "!=", "<=", ">=", "&&",
-      "||",   "??",  "++",  "--",  "+=",  "-=",  "*=",  "%=",  "&=",  "|=",  "^=", "**", "<<", ">>",
-  };
-  const std::string_view rest = line_.substr(pos_);
+  const unsigned char next = At(pos_ + 1);
+  const unsigned char third = At(pos_ + 2);
   std::size_t length = 1;
-  for (const std::string_view op : kLong) {
-    if (op[0] == static_cast<char>(c) && rest.starts_with(op)) {
-      length = op.size();
+  bool step = false;  // "++" or "--"
+  switch (c) {
+    case '=':  // = == === =>
+      if (next == '=') length = third == '=' ? 3 : 2;
+      if (next == '>') length = 2;
       break;
-    }
-  }
-  // "?." reads a property, unless a digit follows: "a?.5:b" is a condition.
-  if (c == '?' && length == 1 && At(pos_ + 1) == '.' && !IsDigit(At(pos_ + 2))) {
-    context_ = TJsContext::AfterDot;
-    Emit(TJsTokenKind::Operator, pos_ + 2);
-    return;
+    case '!':  // ! != !==
+      if (next == '=') length = third == '=' ? 3 : 2;
+      break;
+    case '<':  // < << <= <<=
+      if (next == '<') length = third == '=' ? 3 : 2;
+      if (next == '=') length = 2;
+      break;
+    case '>':  // > >> >>> >= >>= >>>=
+      if (next == '>') {
+        length = third == '>' ? (At(pos_ + 3) == '=' ? 4 : 3) : (third == '=' ? 3 : 2);
+      } else if (next == '=') {
+        length = 2;
+      }
+      break;
+    case '&':  // & && &= &&=
+    case '|':  // | || |= ||=
+    case '*':  // * ** *= **=
+      if (next == c) length = third == '=' ? 3 : 2;
+      if (next == '=') length = 2;
+      break;
+    case '?':  // ? ?? ??= ?.
+      if (next == '?') length = third == '=' ? 3 : 2;
+      // "?." reads a property, unless a digit follows: "a?.5:b" is a condition.
+      if (next == '.' && !IsDigit(third)) {
+        context_ = TJsContext::AfterDot;
+        Emit(TJsTokenKind::Operator, pos_ + 2);
+        return;
+      }
+      break;
+    case '+':  // + ++ +=
+    case '-':  // - -- -=
+      if (next == c) {
+        length = 2;
+        step = true;
+      } else if (next == '=') {
+        length = 2;
+      }
+      break;
+    case '%':
+    case '^':
+      if (next == '=') length = 2;
+      break;
+    default: break;
   }
   // "++" and "--" keep the context: after an operand they are postfix and a
   // "/" divides; before one they are prefix and a regular expression may come.
-  const bool step = length == 2 && (rest.starts_with("++") || rest.starts_with("--"));
   if (!step) context_ = TJsContext::Regex;
   Emit(TJsTokenKind::Operator, pos_ + length);
 }

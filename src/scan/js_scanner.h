@@ -74,7 +74,7 @@ class TJSScanner final : public TCustomScanner {
   TJsTokenKind Kind() const { return tokenKind_; }
   static constexpr std::size_t KindCount = static_cast<std::size_t>(TJsTokenKind::Punctuation) + 1;
   // None for LineEnd.
-  TTokenAttributes* TokenAttribute() const override;
+  TTokenAttributes* TokenAttribute() const override { return attributes_[static_cast<std::size_t>(tokenKind_)]; }
   TTokenAttributes* RoleAttribute(int role) const override;
   std::string KindName(int kind) const override;
   std::string RangeName(std::intptr_t range) const override;
