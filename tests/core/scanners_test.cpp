@@ -145,43 +145,6 @@ TEST(Scanners, FixturesMatchTheirReviewedTokens) {
   }
 }
 
-// Every coloured kind of every language reads at 4.5:1 or more on the light
-// page and on the dark one, and kinds that look alike on the light page (one
-// run there) look alike on the dark one.
-TEST(Scanners, ColoursReadOnBothPages) {
-  const auto luminance = [](TColor colour) {
-    const auto rgb = static_cast<std::uint32_t>(ColorToRGB(colour));
-    double sum = 0;
-    const double weights[] = {0.2126, 0.7152, 0.0722};
-    for (int i = 0; i < 3; ++i) {
-      const double value = ((rgb >> (8 * i)) & 0xFF) / 255.0;
-      sum += weights[i] * (value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4));
-    }
-    return sum;
-  };
-  const auto contrast = [&](TColor a, TColor b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-  };
-  for (const TScannerClass* language : AllScanners()) {
-    const auto scanner = MakeScanner(*language);
-    for (int i = 0; i < scanner->AttributeCount(); ++i) {
-      const TTokenAttributes& a = *scanner->AttributeAt(i);
-      SCOPED_TRACE(NameOf(*language) + " " + a.Name());
-      // HTML's kinds keep the colours they have always had.
-      if (a.Foreground() == clNone || a.StyleName().empty()) continue;
-      EXPECT_GE(contrast(a.Foreground(), RGB(0xFF, 0xFF, 0xFF)), 4.5);
-      EXPECT_GE(contrast(TExporterHTML::DarkForeground(a), TExporterHTML::DarkPageBackground()), 4.5);
-      for (int j = 0; j < scanner->AttributeCount(); ++j) {
-        const TTokenAttributes& b = *scanner->AttributeAt(j);
-        if (a.Foreground() == b.Foreground() && a.Style() == b.Style()) {
-          EXPECT_EQ(TExporterHTML::DarkForeground(a), TExporterHTML::DarkForeground(b)) << b.Name();
-        }
-      }
-    }
-  }
-}
-
 // ---- Colours ----
 
 // WCAG's contrast of two colours.
@@ -217,6 +180,25 @@ TEST(Scanners, ColoursReadOnLightAndDarkPages) {
       const TColor dark = TExporterHTML::DarkForeground(a);
       EXPECT_GE(Contrast(dark == clNone ? TExporterHTML::DarkPageText() : dark, TExporterHTML::DarkPageBackground()),
                 4.5);
+      for (int j = 0; j < scanner->AttributeCount(); ++j) {
+        const TTokenAttributes& b = *scanner->AttributeAt(j);
+        if (a.Foreground() != b.Foreground() || a.Style() != b.Style()) continue;
+        EXPECT_EQ(TExporterHTML::DarkForeground(a), TExporterHTML::DarkForeground(b)) << b.Name();
+      }
+    }
+  }
+}
+
+// A page of several languages (HTML with the CSS and JavaScript it embeds)
+// has all their attributes: those that look alike on its light page, one run
+// there, look alike on its dark one too, across the languages.
+TEST(Scanners, EmbeddedLanguagesLookAlikeOnBothPagesOrNeither) {
+  for (const TScannerClass* language : AllScanners()) {
+    if (*language->Language) continue;
+    const auto scanner = MakeScanner(*language);
+    for (int i = 0; i < scanner->AttributeCount(); ++i) {
+      const TTokenAttributes& a = *scanner->AttributeAt(i);
+      SCOPED_TRACE(NameOf(*language) + " " + a.Name());
       for (int j = 0; j < scanner->AttributeCount(); ++j) {
         const TTokenAttributes& b = *scanner->AttributeAt(j);
         if (a.Foreground() != b.Foreground() || a.Style() != b.Style()) continue;
