@@ -27,12 +27,12 @@ constexpr std::string_view kUsage =
     "                        are not copied with the code (but with inline styles)\n"
     "      --theme=NAME      light (the default), dark, or auto to follow the reader\n"
     "      --fragment        only the <pre><code> block, for pasting into a page\n"
-    "      --inline-styles   the look in style attributes, no style sheet (for mail;\n"
-    "                        auto is then light)\n"
+    "      --inline-styles   style attributes, no style sheet (for mail; auto: light)\n"
     "Many files:\n"
     "  -d, --output-dir=DIR  convert every FILE into DIR/NAME.html, on every core\n"
     "Other:\n"
-    "      --help, --version  show this text, or the version\n"
+    "      --help            show this text\n"
+    "      --version         show the version\n"
     "      --list-languages  list the languages and the extensions auto goes by\n"
     "      --                end of options: what follows are file names\n";
 

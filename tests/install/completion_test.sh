@@ -45,7 +45,7 @@ expect "varnel --h" "--help"
 expect "varnel notes." "$(printf 'notes.html\nnotes.txt')"
 expect "varnel notes.txt notes.h" "notes.html"
 expect "varnel pa" "pages"
-expect "varnel -l " "$(printf 'auto\ncss\nhtml')"
+expect "varnel -l " "$(printf 'auto\ncss\nhtml\njavascript')"
 expect "varnel notes.txt --language c" "css"
 # Every long option --help lists is offered after a dash (with "=" when it
 # takes its argument that way).
