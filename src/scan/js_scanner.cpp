@@ -141,6 +141,22 @@ constexpr std::uint64_t kIdMask = (std::uint64_t{1} << (kOwnRangeBits - 6)) - 1;
 
 std::unique_ptr<TCustomScanner> CreateJsScanner() { return std::make_unique<TJSScanner>(); }
 
+// The length of `line` up to its first NUL. Script lines are short and many: a
+// word at a time here (a word holds a zero byte exactly when (w - 0x01..01) &
+// ~w & 0x80..80 is not zero) costs less than a call to memchr for each.
+std::size_t NulFreeLength(std::string_view line) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + 8 <= line.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + i, sizeof word);
+    if (((word - kOnes) & ~word & kHighs) != 0) break;
+  }
+  while (i < line.size() && line[i] != '\0') ++i;
+  return i;
+}
+
 }  // namespace
 
 const TScannerClass& TJSScanner::StaticClass() {
@@ -240,10 +256,7 @@ void TJSScanner::ClearRange() {
 
 void TJSScanner::StartLine(std::string_view line, int /*lineNumber*/) {
   // Nothing after a NUL reaches the page.
-  if (const void* nul = line.empty() ? nullptr : std::memchr(line.data(), 0, line.size())) {
-    line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
-  }
-  line_ = line;
+  line_ = line.substr(0, NulFreeLength(line));
   pos_ = 0;
   tokenPos_ = 0;
   // A "#!" comment stands only at the very start of the text (ECMAScript 2023,
