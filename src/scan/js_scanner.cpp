@@ -271,21 +271,9 @@ void TJSScanner::StartLine(std::string_view line, int /*lineNumber*/) {
   NextToken();
 }
 
-void TJSScanner::NextToken() {
-  tokenPos_ = pos_;
-  ScanToken();
-  // Every token but the line's end moves on: a scan that did not would loop.
-  assert(pos_ > tokenPos_ || tokenKind_ == TJsTokenKind::LineEnd);
-}
-
 void TJSScanner::ScanToken() {
   if (pos_ >= line_.size()) {
     tokenKind_ = TJsTokenKind::LineEnd;
-    return;
-  }
-  // Code first, without the switch's jump: nearly every token is code.
-  if (lex_ == TJsLex::Code) {
-    ScanCode(static_cast<unsigned char>(line_[pos_]));
     return;
   }
   switch (lex_) {

@@ -5,6 +5,7 @@
 // and whether a "/" would divide or start a regular expression run over lines
 // through the range state.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,8 +66,18 @@ class TJSScanner final : public TCustomScanner {
 
   // Reads `line` in place, to its end or its first NUL; the range is not reset.
   void StartLine(std::string_view line, int lineNumber) override;
-  // After the last token, LineEnd stays current without moving.
-  void NextToken() override;
+  // After the last token, LineEnd stays current without moving. Code comes
+  // first, here where the caller's loop can take it in: nearly every token is code.
+  void NextToken() override {
+    tokenPos_ = pos_;
+    if (pos_ < line_.size() && lex_ == TJsLex::Code) {
+      ScanCode(static_cast<unsigned char>(line_[pos_]));
+    } else {
+      ScanToken();
+    }
+    // Every token but the line's end moves on: a scan that did not would loop.
+    assert(pos_ > tokenPos_ || tokenKind_ == TJsTokenKind::LineEnd);
+  }
   bool LineDone() const override { return tokenKind_ == TJsTokenKind::LineEnd; }
   std::string_view TokenView() const override { return line_.substr(tokenPos_, pos_ - tokenPos_); }
   int TokenStart() const override { return static_cast<int>(tokenPos_); }
@@ -90,6 +101,7 @@ class TJSScanner final : public TCustomScanner {
   unsigned char At(std::size_t index) const {
     return index < line_.size() ? static_cast<unsigned char>(line_[index]) : 0;
   }
+  // The token at pos_ outside code, or the line's end.
   void ScanToken();
   void ScanCode(unsigned char c);
   void Emit(TJsTokenKind kind, std::size_t end) {
