@@ -13,7 +13,9 @@
 #include "bench_corpus.h"
 #include "export/scanner_catalogue.h"
 #include "scan/css_scanner.h"
+#include "scan/html_embedding_scanner.h"
 #include "scan/html_scanner.h"
+#include "scan/js_scanner.h"
 
 namespace {
 
@@ -63,9 +65,16 @@ void Scan(benchmark::State& state, const char* file) {
 
 void ScanFile(benchmark::State& state, const char* file) { Scan<varnel::THTMLScanner>(state, file); }
 void ScanCss(benchmark::State& state, const char* file) { Scan<varnel::TCSSScanner>(state, file); }
+void ScanJs(benchmark::State& state, const char* file) { Scan<varnel::TJSScanner>(state, file); }
+// HTML with its <style> and <script> contents read in their languages.
+void ScanEmbedded(benchmark::State& state, const char* file) { Scan<varnel::THTMLEmbeddingScanner>(state, file); }
 
 BENCHMARK_CAPTURE(ScanFile, html_source_4MB, "large-whatwg-html-source-2010.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanFile, prose_3MB, "prose-war-and-peace-cp1252.txt")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanCss, css_bootstrap, "style-bootstrap-4.6.1.css")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanJs, js_jquery, "script-jquery-3.6.1.js")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanEmbedded, html_source_4MB, "large-whatwg-html-source-2010.html")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanEmbedded, html_aria_medium, "medium-w3c-html-aria-index.html")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanFile, html_aria_medium, "medium-w3c-html-aria-index.html")->Unit(benchmark::kMillisecond);
 
 }  // namespace

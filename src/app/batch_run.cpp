@@ -140,7 +140,8 @@ bool IsBatchRun(const TArguments& arguments) {
 int RunBatch(const std::string& input, const std::string& output, TClipboard& clipboard, std::ostream& err,
              TEncodingChoice encoding, const TPageOptions& options) {
   const bool converted = Reported(err, input, [&] {
-    const std::unique_ptr<TCustomScanner> scanner = MakeScanner(ChooseLanguage(options.language, input));
+    const std::unique_ptr<TCustomScanner> scanner =
+        MakeScanner(ChooseLanguage(options.language, input, options.embedded));
     TExporterHTML exporter;
     TLineStore source;
     if (input == kStandardStream) {
@@ -252,7 +253,7 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
         TLineStore lines;
         lines.LoadFile(files[i], encoding);
         if (options.tabSize > 0) ExpandTabs(lines, options.tabSize);
-        const TScannerClass* language = &ChooseLanguage(options.language, files[i]);
+        const TScannerClass* language = &ChooseLanguage(options.language, files[i], options.embedded);
         std::unique_ptr<TCustomScanner>& scanner = worker.scanners[language];
         if (!scanner) scanner = MakeScanner(*language);
         UseScanner(worker.exporter, *scanner);

@@ -20,6 +20,7 @@ constexpr std::string_view kUsage =
     "Input:\n"
     "  -e, --encoding=NAME   auto (UTF-8 if valid, else cp1252), utf-8, windows-1252\n"
     "  -l, --language=NAME   auto (by the file's extension), {languages}\n"
+    "      --embedded        colour the CSS and JavaScript inside HTML pages\n"
     "      --tab-size=N      tabs become spaces up to the next multiple of N columns\n"
     "Page:\n"
     "      --title=TEXT      the page's title\n"
@@ -27,8 +28,7 @@ constexpr std::string_view kUsage =
     "                        are not copied with the code (but with inline styles)\n"
     "      --theme=NAME      light (the default), dark, or auto to follow the reader\n"
     "      --fragment        only the <pre><code> block, for pasting into a page\n"
-    "      --inline-styles   the look in style attributes, no style sheet (for mail;\n"
-    "                        auto is then light)\n"
+    "      --inline-styles   style attributes, no style sheet (for mail; auto: light)\n"
     "Many files:\n"
     "  -d, --output-dir=DIR  convert every FILE into DIR/NAME.html, on every core\n"
     "Other:\n"
@@ -42,6 +42,7 @@ enum class TOption {
   Version,
   Encoding,
   Language,
+  Embedded,
   ListLanguages,
   OutputDir,
   Title,
@@ -63,6 +64,7 @@ constexpr TOptionName kOptions[] = {
     {"version", 0, TOption::Version, false},
     {"encoding", 'e', TOption::Encoding, true},
     {"language", 'l', TOption::Language, true},
+    {"embedded", 0, TOption::Embedded, false},
     {"list-languages", 0, TOption::ListLanguages, false},
     {"output-dir", 'd', TOption::OutputDir, true},
     {"title", 0, TOption::Title, true},
@@ -119,6 +121,9 @@ bool TakeOption(TCommandLine& line, TOption option, std::string_view shown, cons
       }
       line.error = UnknownLanguageMessage(QuotedName(*value));
       return false;
+    case TOption::Embedded:
+      line.page.embedded = true;
+      return true;
     case TOption::ListLanguages:
       listLanguages = true;
       return true;

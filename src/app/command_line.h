@@ -25,6 +25,7 @@ struct TPageOptions {
   bool fragment = false;
   bool inlineStyles = false;
   std::string language = "auto";  // a language's name, or auto: by the file's name
+  bool embedded = false;          // html reads the CSS and JavaScript it holds too
 };
 
 struct TCommandLine {

@@ -6,7 +6,9 @@
 #include "export/fixed_runs.h"
 #include "platform/errors.h"
 #include "scan/css_scanner.h"
+#include "scan/html_embedding_scanner.h"
 #include "scan/html_scanner.h"
+#include "scan/js_scanner.h"
 
 namespace varnel {
 namespace {
@@ -15,6 +17,8 @@ struct TCatalogueEntry {
   const TScannerClass& (*kind)();
   void (*registerModule)();
   void (*useTyped)(TCustomExporter&, TCustomScanner&);
+  // The kind that also reads the languages this one's texts embed, if any.
+  const TScannerClass& (*embedding)() = nullptr;
 };
 
 template <class Scanner>
@@ -23,14 +27,16 @@ void UseTyped(TCustomExporter& exporter, TCustomScanner& scanner) {
 }
 
 template <class Scanner>
-constexpr TCatalogueEntry Entry(void (*registerModule)()) {
-  return {&Scanner::StaticClass, registerModule, &UseTyped<Scanner>};
+constexpr TCatalogueEntry Entry(void (*registerModule)(), const TScannerClass& (*embedding)() = nullptr) {
+  return {&Scanner::StaticClass, registerModule, &UseTyped<Scanner>, embedding};
 }
 
 // The first entry is the language of every file no other claims.
 constexpr TCatalogueEntry kCatalogue[] = {
-    Entry<THTMLScanner>(&RegisterHtmlScannerModule),
+    Entry<THTMLScanner>(&RegisterHtmlScannerModule, &THTMLEmbeddingScanner::StaticClass),
     Entry<TCSSScanner>(&RegisterCssScannerModule),
+    Entry<TJSScanner>(&RegisterJsScannerModule),
+    Entry<THTMLEmbeddingScanner>(&RegisterHtmlEmbeddingScannerModule),
 };
 
 }  // namespace
@@ -54,15 +60,24 @@ const TScannerClass& LanguageForFile(std::string_view fileName) {
   return kind ? *kind : kCatalogue[0].kind();
 }
 
-const TScannerClass& ChooseLanguage(std::string_view choice, std::string_view fileName) {
-  if (choice.empty() || choice == "auto") return LanguageForFile(fileName);
-  const TScannerClass* kind = FindLanguage(choice);
-  if (!kind) throw Exception(UnknownLanguageMessage(choice));
-  return *kind;
+const TScannerClass& ChooseLanguage(std::string_view choice, std::string_view fileName, bool embedded) {
+  const TScannerClass* kind = &LanguageForFile(fileName);
+  if (!choice.empty() && choice != "auto") {
+    kind = FindLanguage(choice);
+    if (!kind) throw Exception(UnknownLanguageMessage(choice));
+  }
+  return embedded ? WithEmbeddedLanguages(*kind) : *kind;
 }
 
 std::string UnknownLanguageMessage(std::string_view name) {
   return "unknown language \"" + std::string(name) + "\": use auto, " + Languages().LanguageNames();
+}
+
+const TScannerClass& WithEmbeddedLanguages(const TScannerClass& language) {
+  for (const TCatalogueEntry& entry : kCatalogue) {
+    if (&entry.kind() == &language && entry.embedding) return entry.embedding();
+  }
+  return language;
 }
 
 std::unique_ptr<TCustomScanner> MakeScanner(const TScannerClass& language) { return language.Create(); }

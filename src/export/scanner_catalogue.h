@@ -28,11 +28,17 @@ const TScannerClass* FindLanguage(std::string_view name);
 // The language of a file by its name's extension; html for any other name and
 // for standard input ("-").
 const TScannerClass& LanguageForFile(std::string_view fileName);
-// The language `choice` names, or for "auto" the one of the file. An unknown
-// name fails with "unknown language "NAME": use auto, html, css".
-const TScannerClass& ChooseLanguage(std::string_view choice, std::string_view fileName);
+// The language `choice` names, or for "auto" the one of the file; with
+// `embedded`, WithEmbeddedLanguages of it. An unknown name fails with
+// "unknown language "NAME": use auto, html, css, javascript".
+const TScannerClass& ChooseLanguage(std::string_view choice, std::string_view fileName, bool embedded = false);
 // The message of that failure.
 std::string UnknownLanguageMessage(std::string_view name);
+
+// The kind that reads `language` together with the languages its texts embed
+// (html: the CSS of <style> and the JavaScript of <script>); `language` itself
+// when it embeds none.
+const TScannerClass& WithEmbeddedLanguages(const TScannerClass& language);
 
 // A new scanner of the language.
 std::unique_ptr<TCustomScanner> MakeScanner(const TScannerClass& language);

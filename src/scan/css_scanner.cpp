@@ -275,8 +275,16 @@ void TCSSScanner::ScanToken() {
   }
   switch (lex_) {
     case TCssLex::InComment: ScanComment(pos_); return;
-    case TCssLex::InSingleQuoted: ScanString('\'', pos_); return;
-    case TCssLex::InDoubleQuoted: ScanString('"', pos_); return;
+    case TCssLex::InSingleQuoted:
+    case TCssLex::InDoubleQuoted:
+      // A line break inside the line ends the continued string before any of
+      // it: no empty string token, the break is read as code.
+      if (IsLineBreak(At(pos_))) {
+        lex_ = TCssLex::Code;
+        break;
+      }
+      ScanString(lex_ == TCssLex::InSingleQuoted ? '\'' : '"', pos_);
+      return;
     case TCssLex::Code: break;
   }
   const unsigned char c = At(pos_);

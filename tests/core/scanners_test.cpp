@@ -44,6 +44,26 @@ std::vector<const TScannerClass*> AllLanguages() {
   return kinds;
 }
 
+// Every language, and each together with the languages it embeds.
+std::vector<const TScannerClass*> AllScanners() {
+  std::vector<const TScannerClass*> kinds = AllLanguages();
+  for (const TScannerClass* language : AllLanguages()) {
+    if (&WithEmbeddedLanguages(*language) != language) kinds.push_back(&WithEmbeddedLanguages(*language));
+  }
+  return kinds;
+}
+
+std::string NameOf(const TScannerClass& kind) {
+  return *kind.Language ? std::string(kind.Language) : std::string(kind.Name);
+}
+
+// The scanner a fixture is read with: the language its name chooses, and with
+// the languages that one embeds for a name ending ".embedded.EXT".
+const TScannerClass& FixtureScanner(const fs::path& input) {
+  const TScannerClass& language = LanguageForFile(input.string());
+  return input.stem().extension() == ".embedded" ? WithEmbeddedLanguages(language) : language;
+}
+
 // The inputs of the golden token files, in name order.
 std::vector<fs::path> GoldenInputs() {
   std::vector<fs::path> inputs;
@@ -67,7 +87,7 @@ std::vector<std::string> KindNames(const TCustomScanner& scanner) {
 }
 
 TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
-  EXPECT_EQ(Languages().LanguageNames(), "html, css");
+  EXPECT_EQ(Languages().LanguageNames(), "html, css, javascript");
   for (const TScannerClass* kind : AllLanguages()) {
     SCOPED_TRACE(kind->Language);
     EXPECT_EQ(FindLanguage(kind->Language), kind);
@@ -82,6 +102,7 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
       {"style.css", "css"},     {"/a/b/Style.CSS", "css"}, {"page.html", "html"}, {"page.HTM", "html"},
       {"notes.txt", "html"},    {"Makefile", "html"},      {"-", "html"},         {"", "html"},
       {"css.d/readme", "html"}, {".css", "html"},          {"a.css.txt", "html"}, {"a.txt.css", "css"},
+      {"app.js", "javascript"}, {"m.MJS", "javascript"},   {"c.cjs", "javascript"}, {"a.json", "html"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(std::string_view(LanguageForFile(c.fileName).Language), c.language) << c.fileName;
@@ -97,19 +118,20 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
     ChooseLanguage("cobol", "x.css");
     ADD_FAILURE() << "an unknown language was taken";
   } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "unknown language \"cobol\": use auto, html, css");
+    EXPECT_STREQ(e.what(), "unknown language \"cobol\": use auto, html, css, javascript");
   }
   EXPECT_EQ(LanguageList(),
             "html        .html .htm .xhtml, and every other file and standard input\n"
-            "css         .css\n");
+            "css         .css\n"
+            "javascript  .js .mjs .cjs\n");
 }
 
 TEST(Scanners, FixturesMatchTheirReviewedTokens) {
   std::set<std::string> covered;
   for (const fs::path& input : GoldenInputs()) {
     SCOPED_TRACE(input.string());
-    const TScannerClass& language = LanguageForFile(input.string());
-    covered.insert(language.Language);
+    const TScannerClass& language = FixtureScanner(input);
+    covered.insert(NameOf(language));
     const auto scanner = MakeScanner(language);
     const std::string actual = trace::TraceTokens(*scanner, trace::SplitLines(testing::ReadFile(input)));
     for (const std::string& kind : KindNames(*scanner)) {
@@ -119,8 +141,8 @@ TEST(Scanners, FixturesMatchTheirReviewedTokens) {
     golden += ".tokens";
     if (const auto difference = testing::GoldenDifference(golden, actual)) ADD_FAILURE() << *difference;
   }
-  for (const TScannerClass* kind : AllLanguages()) {
-    EXPECT_EQ(covered.count(kind->Language), 1u) << "no fixture in " << kScannerData << " for " << kind->Language;
+  for (const TScannerClass* kind : AllScanners()) {
+    EXPECT_EQ(covered.count(NameOf(*kind)), 1u) << "no fixture in " << kScannerData << " for " << NameOf(*kind);
   }
 }
 
@@ -159,6 +181,25 @@ TEST(Scanners, ColoursReadOnLightAndDarkPages) {
       const TColor dark = TExporterHTML::DarkForeground(a);
       EXPECT_GE(Contrast(dark == clNone ? TExporterHTML::DarkPageText() : dark, TExporterHTML::DarkPageBackground()),
                 4.5);
+      for (int j = 0; j < scanner->AttributeCount(); ++j) {
+        const TTokenAttributes& b = *scanner->AttributeAt(j);
+        if (a.Foreground() != b.Foreground() || a.Style() != b.Style()) continue;
+        EXPECT_EQ(TExporterHTML::DarkForeground(a), TExporterHTML::DarkForeground(b)) << b.Name();
+      }
+    }
+  }
+}
+
+// A page of several languages (HTML with the CSS and JavaScript it embeds)
+// has all their attributes: those that look alike on its light page, one run
+// there, look alike on its dark one too, across the languages.
+TEST(Scanners, EmbeddedLanguagesLookAlikeOnBothPagesOrNeither) {
+  for (const TScannerClass* language : AllScanners()) {
+    if (*language->Language) continue;
+    const auto scanner = MakeScanner(*language);
+    for (int i = 0; i < scanner->AttributeCount(); ++i) {
+      const TTokenAttributes& a = *scanner->AttributeAt(i);
+      SCOPED_TRACE(NameOf(*language) + " " + a.Name());
       for (int j = 0; j < scanner->AttributeCount(); ++j) {
         const TTokenAttributes& b = *scanner->AttributeAt(j);
         if (a.Foreground() != b.Foreground() || a.Style() != b.Style()) continue;
@@ -245,15 +286,17 @@ constexpr std::string_view kPieces[] = {
     "\xE9", "\xC3\xA9", "a", "B", "1", "09", ".5", "1e3", "%", "px", "\\", "\\\"", "\\", "{", "}", "{", "}", "(",
     ")", "[", "]", ":", "::", ",", "*", "+", "~", "|=", "^=", "@", "@media", "@font-face", "@keyframes", "@import",
     "/*", "*/", "<!--", "-->", "&amp;", "&#12;", "href", "='v'", "url(", "url(\"", "rgb(", "!important", "color",
-    "--x", "from", ".c", "#id", "#0af", ":hover", "::after", "[type", "&:hover",
+    "--x", "from", ".c", "#id", "#0af", ":hover", "::after", "[type", "&:hover", "`", "${", "`${", "//", "/**",
+    "/re/g", "/[/]", "0x1f", "10n", "return ", "typeof", "a.b", "?.", "'a\\", "#!", "</style", "</script",
+    "<style>", "<script>", "<script type=module>", "<SCRIPT type='text/template'>",
 };
 
 TEST(Scanners, RandomTextsKeepTheInvariants) {
   std::mt19937_64 random(20261212);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
   std::uniform_int_distribution<int> pieceCount(0, 24);
-  for (const TScannerClass* language : AllLanguages()) {
-    SCOPED_TRACE(language->Language);
+  for (const TScannerClass* language : AllScanners()) {
+    SCOPED_TRACE(NameOf(*language));
     for (int text = 0; text < 300; ++text) {
       std::vector<std::string> lines(12);
       for (std::string& line : lines) {
@@ -269,15 +312,28 @@ TEST(Scanners, RandomTextsKeepTheInvariants) {
   }
 }
 
+// Templates nested deeper, and with more braces open, than a range state word
+// holds by itself: every line still rescans exactly from its stored state.
+TEST(Scanners, DeepTemplateNestingRescansExactly) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 8; ++i) lines.push_back("x = `a ${ f(`b ${ {");
+  lines.push_back(std::string(300, '{') + "`c ${ /re/g } d`");
+  lines.push_back(std::string(300, '}') + " / 2");
+  for (int i = 0; i < 10; ++i) lines.push_back("} ` } tail ` } `");
+  lines.push_back(std::string(2000, '`').replace(1, 2, "${").append("${${"));
+  const TScannerClass& javascript = *FindLanguage("javascript");
+  CheckText(javascript, lines, MakeScanner(javascript)->RangeState());
+}
+
 TEST(Scanners, CorpusFilesKeepTheInvariants) {
   const std::vector<fs::path> files = testing::CorpusFiles(VARNEL_TEST_DATA);
   if (files.empty()) {
     GTEST_SKIP() << "no corpus in " << testing::CorpusDirectory(VARNEL_TEST_DATA).string()
                  << " (set VARNEL_CORPUS_DIR): the corpus invariants were not checked";
   }
-  for (const TScannerClass* language : AllLanguages()) {
+  for (const TScannerClass* language : AllScanners()) {
     for (const auto& file : files) {
-      SCOPED_TRACE(std::string(language->Language) + " " + file.string());
+      SCOPED_TRACE(NameOf(*language) + " " + file.string());
       CheckText(*language, trace::SplitLines(testing::ReadFile(file)), MakeScanner(*language)->RangeState());
       if (HasFatalFailure()) return;
     }
@@ -313,9 +369,9 @@ TEST(Scanners, ThePageOnSeveralThreadsIsThePageOnOne) {
   for (int i = 0; i < 12; ++i) repeated += text;
   TLineStore lines;
   lines.AssignText(MakeClipBytes(repeated), repeated.size());
-  for (const TScannerClass* language : AllLanguages()) {
+  for (const TScannerClass* language : AllScanners()) {
     for (const bool typed : {true, false}) {
-      SCOPED_TRACE(std::string(language->Language) + (typed ? ", its own fast path" : ", through the scanner base"));
+      SCOPED_TRACE(NameOf(*language) + (typed ? ", its own fast path" : ", through the scanner base"));
       unsigned used = 0;
       const std::string serial = Export(lines, *language, typed, 1, 0, used);
       for (const size_t piece : {5u, 17u, 64u, 300u}) {

@@ -262,6 +262,30 @@ class MainWindowTest : public QObject {
     QVERIFY(converted("html1-"));
   }
 
+  // "Colour CSS and JavaScript inside HTML", off at first, colours a page's
+  // inline style sheet and script on Convert while checked, and only then.
+  void embeddedItem() {
+    Harness h(clipboard_);
+    h.Source().InsertAtCaret("<style>p { color: red }</style><script>let a = 1;</script>");
+    const auto coloured = [&] {
+      const std::string page = h.Output().WholeText();
+      return page.find("<span class=\"css-property\">color</span>") != std::string::npos &&
+             page.find("<span class=\"js-keyword\">let</span>") != std::string::npos;
+    };
+    auto* item = h.form->findChild<QAction*>(QStringLiteral("ColourEmbedded1"));
+    QVERIFY(item && item->isCheckable() && !item->isChecked());
+    QCOMPARE(item->text(), QStringLiteral("Colour CSS and JavaScript inside HTML"));
+    QVERIFY(h.Run(QStringLiteral("BitBtn3")));
+    QVERIFY(!coloured());
+    QVERIFY(h.Run(QStringLiteral("ColourEmbedded1")));
+    QVERIFY(item->isChecked());
+    QVERIFY(h.Run(QStringLiteral("BitBtn3")));
+    QVERIFY(coloured());
+    QVERIFY(h.Run(QStringLiteral("ColourEmbedded1")));
+    QVERIFY(h.Run(QStringLiteral("BitBtn3")));
+    QVERIFY(!coloured());
+  }
+
   // A paste that fails loses none of the user's text, as a failed load does.
   void pasteFailure_data() {
     QTest::addColumn<bool>("unreachable");

@@ -113,9 +113,9 @@ TEST(CommandLine, MistakesAreOneLineAndChangeNothing) {
       {{"-d", "out", "-"}, ""},
       {{"-d", "out"}, ""},
       {{"--theme", "dark"}, "varnel: no INPUT to convert (see varnel --help)\n"},
-      {{"-l", "cobol", "in.txt", "out.html"}, "varnel: unknown language \"cobol\": use auto, html, css\n"},
-      {{"--language=CSS\x1B", "in.txt", "-"}, "varnel: unknown language \"CSS\\x1B\": use auto, html, css\n"},
-      {{"-d", "out", "--language", "", "in.txt"}, "varnel: unknown language \"\": use auto, html, css\n"},
+      {{"-l", "cobol", "in.txt", "out.html"}, "varnel: unknown language \"cobol\": use auto, html, css, javascript\n"},
+      {{"--language=CSS\x1B", "in.txt", "-"}, "varnel: unknown language \"CSS\\x1B\": use auto, html, css, javascript\n"},
+      {{"-d", "out", "--language", "", "in.txt"}, "varnel: unknown language \"\": use auto, html, css, javascript\n"},
       {{"in.txt", "out.html", "--language"}, "varnel: option --language needs a value\n"},
   };
   for (const Case& c : cases) {
@@ -288,7 +288,43 @@ TEST(CommandLine, LanguageOnEveryForm) {
   EXPECT_EQ(list.status, 0);
   EXPECT_EQ(list.out,
             "html        .html .htm .xhtml, and every other file and standard input\n"
-            "css         .css\n");
+            "css         .css\n"
+            "javascript  .js .mjs .cjs\n");
+}
+
+// --embedded colours a page's inline style sheet and script, on a file, on
+// standard input and with -d; without it the page is plain html's, and a
+// language that embeds none is unchanged by it. A .js file is JavaScript.
+TEST(CommandLine, EmbeddedOnEveryForm) {
+  TempDir dir;
+  const std::string page =
+      "<style>p { color: red }</style>\n<script>\nif (a < b) x = /<p>/g;\n</script>\n<p class=\"x\">&amp;</p>\n";
+  WriteFile(dir.File("page.html"), page);
+  WriteFile(dir.File("app.js"), "if (a < b) x = /<p>/g;\n");
+  const auto embeds = [](const std::string& out) {
+    return out.find("<span class=\"css-property\">color</span>") != std::string::npos &&
+           out.find("<span class=\"js-regex\">/&lt;p&gt;/g</span>") != std::string::npos &&
+           out.find("class=\"html1-") != std::string::npos;
+  };
+  const RunResult plain = testing::RunVarnel(dir, {"page.html", "-"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.find("class=\"css-"), std::string::npos);
+  EXPECT_EQ(plain.out.find("class=\"js-"), std::string::npos);
+  const RunResult embedded = testing::RunVarnel(dir, {"--embedded", "page.html", "-"});
+  ASSERT_EQ(embedded.status, 0) << embedded.err;
+  EXPECT_TRUE(embeds(embedded.out)) << embedded.out;
+  EXPECT_EQ(testing::RunVarnel(dir, {"page.html", "-", "--embedded", "-l", "html"}).out, embedded.out);
+  EXPECT_EQ(RunScript(dir, "\"$VARNEL\" --embedded - - < page.html").out, embedded.out);
+  ASSERT_EQ(testing::RunVarnel(dir, {"-d", "out", "--embedded", "page.html", "app.js"}).status, 0);
+  EXPECT_TRUE(embeds(ReadFile(dir.File("out/page.html"))));
+
+  const RunResult script = testing::RunVarnel(dir, {"app.js", "-"});
+  EXPECT_NE(script.out.find("<span class=\"js-keyword\">if</span>"), std::string::npos) << script.out;
+  EXPECT_EQ(testing::RunVarnel(dir, {"--embedded", "app.js", "-"}).out, script.out);
+  EXPECT_EQ(ReadFile(dir.File("out/app.html")), script.out);
+  const RunResult forced = testing::RunVarnel(dir, {"-l", "javascript", "page.html", "-"});
+  EXPECT_NE(forced.out.find("class=\"js-"), std::string::npos);
+  EXPECT_EQ(forced.out.find("class=\"html1-"), std::string::npos);
 }
 
 TEST(CommandLine, HelpIsOneScreenWithEveryOption) {
@@ -303,7 +339,7 @@ TEST(CommandLine, HelpIsOneScreenWithEveryOption) {
   EXPECT_LE(lines, 25);
   for (const char* option : {"-e, --encoding", "--tab-size", "--title", "--line-numbers", "--theme", "--fragment",
                              "--inline-styles", "-d, --output-dir", "--help", "--version", "-l, --language", "html, css",
-                             "--list-languages", "Input:", "Page:",
+                             "--list-languages", "--embedded", "javascript", "Input:", "Page:",
                              "Many files:"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }

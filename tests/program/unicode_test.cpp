@@ -66,8 +66,10 @@ std::string ShownText(std::string text) {
   return shown + "\n\n";
 }
 
-void ExpectPageShowsText(const TempDir& dir, const std::string& input, const std::string& text) {
-  const RunResult result = testing::RunVarnel(dir, {input, "out.html"});
+void ExpectPageShowsText(const TempDir& dir, const std::string& input, const std::string& text,
+                         std::vector<std::string> options = {}) {
+  options.insert(options.end(), {input, "out.html"});
+  const RunResult result = testing::RunVarnel(dir, options);
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   const std::string page = dir.File("out.html");
@@ -109,6 +111,32 @@ TEST(UnicodeProgram, TheStyleSheetCorpusFileShowsItsText) {
   const std::string page = ReadFile(dir.File("out.html"));
   for (const char* kind : {"css-at-rule", "css-property", "css-function", "css-pseudo-class", "css-comment"}) {
     EXPECT_NE(page.find(std::string("<span class=\"") + kind + "\">"), std::string::npos) << kind;
+  }
+}
+
+// A script by its name, and a page with --embedded, give valid pages of the
+// script's and the inline blocks' own colours that show their text.
+TEST(UnicodeProgram, TheScriptAndEmbeddedCorpusFilesShowTheirText) {
+  if (!HaveXmllint()) GTEST_SKIP() << "xmllint is not on PATH";
+  struct Case {
+    const char* file;
+    std::vector<std::string> options;
+    std::vector<const char*> kinds;
+  };
+  const Case cases[] = {
+      {"script-jquery-3.6.1.js", {}, {"js-keyword", "js-regex", "js-string", "js-doc-comment", "js-property"}},
+      {"medium-w3c-html-aria-index.html", {"--embedded"}, {"html1-text", "js-keyword", "js-string"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path file = fs::path(VARNEL_CORPUS_DIR) / c.file;
+    if (!fs::exists(file)) GTEST_SKIP() << "no corpus at " << VARNEL_CORPUS_DIR << ": " << c.file << " is not checked";
+    TempDir dir;
+    ExpectPageShowsText(dir, file.string(), ReadFile(file.string()), c.options);
+    const std::string page = ReadFile(dir.File("out.html"));
+    for (const char* kind : c.kinds) {
+      EXPECT_NE(page.find(std::string("<span class=\"") + kind + "\">"), std::string::npos) << kind;
+    }
   }
 }
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the tokens of each line of the given files, for writing and reviewing
 // golden token files:
-//   varnel_token_dump [-l LANGUAGE] FILE...
+//   varnel_token_dump [--embedded] [-l LANGUAGE] FILE...
 // Each file is scanned as one document, from a fresh state, in the language
-// given or else the one its name chooses.
+// given or else the one its name chooses; with --embedded, together with the
+// languages that one embeds (CSS and JavaScript inside HTML).
 
 #include <fstream>
 #include <iostream>
@@ -16,12 +17,17 @@
 int main(int argc, char** argv) {
   int first = 1;
   std::string language = "auto";
-  if (argc > 2 && std::string(argv[1]) == "-l") {
-    language = argv[2];
-    first = 3;
+  bool embedded = false;
+  if (argc > 1 && std::string(argv[1]) == "--embedded") {
+    embedded = true;
+    ++first;
+  }
+  if (argc > first + 1 && std::string(argv[1]) == "-l") {
+    language = argv[first + 1];
+    first += 2;
   }
   if (first >= argc) {
-    std::cerr << "usage: " << argv[0] << " [-l LANGUAGE] FILE...\n";
+    std::cerr << "usage: " << argv[0] << " [--embedded] [-l LANGUAGE] FILE...\n";
     return 2;
   }
   if (language != "auto" && !varnel::FindLanguage(language)) {
@@ -37,7 +43,8 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const auto scanner = varnel::MakeScanner(varnel::ChooseLanguage(language, argv[i]));
+    const varnel::TScannerClass& chosen = varnel::ChooseLanguage(language, argv[i]);
+    const auto scanner = varnel::MakeScanner(embedded ? varnel::WithEmbeddedLanguages(chosen) : chosen);
     if (argc - first > 1) std::cout << "== " << argv[i] << '\n';
     std::cout << varnel::trace::TraceTokens(*scanner, varnel::trace::SplitLines(text));
   }

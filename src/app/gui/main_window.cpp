@@ -469,6 +469,11 @@ void TForm1::CreateMenu() {
     const TScannerClass& kind = *Languages().At(i);
     if (*kind.Language) languageItem(kind.Language, QString::fromLatin1(kind.Language).toUpper());
   }
+  languageMenu->addSeparator();
+  QAction* embedded = languageMenu->addAction(QStringLiteral("Colour CSS and JavaScript inside HTML"));
+  embedded->setObjectName(QStringLiteral("ColourEmbedded1"));
+  embedded->setCheckable(true);
+  connect(embedded, &QAction::toggled, this, [this](bool on) { embedded_ = on; });
 
   QMenu* output = menu("Edit2", "Output");
   item(output, "Saveconvertedcode1", "Save converted (html) file", &TForm1::BitBtn9Click);
@@ -531,7 +536,7 @@ void TForm1::FormCreate() {
   exporter_ = std::make_unique<TExporterHTML>();
 }
 
-const TScannerClass& TForm1::SourceLanguage() const { return ChooseLanguage(language_, sourceName_); }
+const TScannerClass& TForm1::SourceLanguage() const { return ChooseLanguage(language_, sourceName_, embedded_); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (codeEditor1_ && watched == codeEditor1_->viewport()) {

@@ -136,6 +136,7 @@ class TForm1 final : public QMainWindow {
   // One per language used, made when first needed.
   std::map<const TScannerClass*, std::unique_ptr<TCustomScanner>> exportScanners_;
   std::string language_ = "auto";  // as the Language menu chose it
+  bool embedded_ = false;          // HTML's <style> and <script> read in their languages
   std::string sourceName_;         // the file loaded into the source; empty for other text
   std::shared_ptr<TConversion> conversion_;  // the one running, not cancelled
   QPointer<QThread> exportThread_;           // the last export's, until it ends

@@ -1,0 +1,582 @@
+#include "scan/js_scanner.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstring>
+#include <memory>
+
+#include "scan/interned_stacks.h"
+
+namespace varnel {
+namespace {
+
+// What a byte may be: bit flags, one table.
+constexpr std::uint8_t kNameStart = 1;  // a letter, "_", "$", or a byte of a character beyond ASCII
+constexpr std::uint8_t kName = 2;       // a name start or a digit
+constexpr std::uint8_t kDigit = 4;
+constexpr std::uint8_t kSpace = 8;      // the controls but NUL, and the blank
+constexpr std::uint8_t kHex = 16;
+
+constexpr std::array<std::uint8_t, 256> kByteFlags = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t c = 1; c <= 32; ++c) table[c] = kSpace;
+  for (std::size_t c = 'a'; c <= 'z'; ++c) table[c] = kNameStart | kName;
+  for (std::size_t c = 'A'; c <= 'Z'; ++c) table[c] = kNameStart | kName;
+  for (std::size_t c = 0x80; c <= 0xFF; ++c) table[c] = kNameStart | kName;
+  table['_'] = kNameStart | kName;
+  table['$'] = kNameStart | kName;
+  for (std::size_t c = '0'; c <= '9'; ++c) table[c] = kName | kDigit | kHex;
+  for (std::size_t c = 'a'; c <= 'f'; ++c) table[c] |= kHex;
+  for (std::size_t c = 'A'; c <= 'F'; ++c) table[c] |= kHex;
+  return table;
+}();
+
+constexpr bool IsNameStart(unsigned char c) { return (kByteFlags[c] & kNameStart) != 0; }
+constexpr bool IsNameChar(unsigned char c) { return (kByteFlags[c] & kName) != 0; }
+constexpr bool IsDigit(unsigned char c) { return (kByteFlags[c] & kDigit) != 0; }
+constexpr bool IsHex(unsigned char c) { return (kByteFlags[c] & kHex) != 0; }
+constexpr bool IsSpace(unsigned char c) { return (kByteFlags[c] & kSpace) != 0; }
+
+// The reserved words of ECMAScript 2023, those reserved in strict code, and
+// the literals and names that read as keywords. Contextual words (as, async,
+// from, get, meta, of, set, target) stay names: telling where they are
+// keywords takes a parser. "Operand" words are values, after which "/" divides;
+// after the others an expression follows, so "/" starts a regular expression.
+struct TKeyword {
+  std::string_view word;
+  bool operand;
+};
+constexpr TKeyword kKeywords[] = {
+    {"await", false},      {"break", false},     {"case", false},     {"catch", false},     {"class", false},
+    {"const", false},      {"continue", false},  {"debugger", false}, {"default", false},   {"delete", false},
+    {"do", false},         {"else", false},      {"enum", false},     {"export", false},    {"extends", false},
+    {"false", true},       {"finally", false},   {"for", false},      {"function", false},  {"if", false},
+    {"implements", false}, {"import", false},    {"in", false},       {"instanceof", false}, {"interface", false},
+    {"let", false},        {"new", false},       {"null", true},      {"package", false},   {"private", false},
+    {"protected", false},  {"public", false},    {"return", false},   {"static", false},    {"super", true},
+    {"switch", false},     {"this", true},       {"throw", false},    {"true", true},       {"try", false},
+    {"typeof", false},     {"undefined", true},  {"var", false},      {"void", false},      {"while", false},
+    {"with", false},       {"yield", false},
+};
+
+// Where the keywords of each first letter begin in kKeywords (which is in
+// alphabetical order); those of letter c end where c + 1's begin.
+constexpr std::array<std::uint8_t, 27> kKeywordStarts = [] {
+  std::array<std::uint8_t, 27> starts{};
+  std::size_t k = 0;
+  for (std::size_t letter = 0; letter < 26; ++letter) {
+    starts[letter] = static_cast<std::uint8_t>(k);
+    while (k < std::size(kKeywords) && static_cast<std::size_t>(kKeywords[k].word[0] - 'a') == letter) ++k;
+  }
+  starts[26] = static_cast<std::uint8_t>(k);
+  return starts;
+}();
+static_assert(kKeywordStarts[26] == std::size(kKeywords), "the keywords are in alphabetical order");
+
+// The keyword a name is, or none: at most six candidates share a first letter.
+const TKeyword* FindKeyword(std::string_view name) {
+  if (name.size() < 2 || name.size() > 10) return nullptr;
+  const auto first = static_cast<unsigned char>(name[0]);
+  if (first < 'a' || first > 'z') return nullptr;
+  const std::size_t letter = first - 'a';
+  for (std::size_t k = kKeywordStarts[letter]; k < kKeywordStarts[letter + 1]; ++k) {
+    const std::string_view word = kKeywords[k].word;
+    if (word.size() != name.size()) continue;
+    // Short words: a loop the compiler keeps inline beats a call to memcmp.
+    std::size_t i = 1;
+    while (i < word.size() && word[i] == name[i]) ++i;
+    if (i == word.size()) return &kKeywords[k];
+  }
+  return nullptr;
+}
+
+// A name's look on the page: its attribute's name, class, light and dark
+// colours (each at least 4.5:1 against its page) and style.
+struct TKindLook {
+  TJsTokenKind kind;
+  const char* name;
+  const char* styleName;
+  TColor light;
+  TColor dark;
+  TFontStyles style;
+};
+constexpr TKindLook kLooks[] = {
+    {TJsTokenKind::Space, "Space", "js-space", clNone, clNone, 0},
+    {TJsTokenKind::Comment, "Comment", "js-comment", RGB(0x00, 0x80, 0x00), RGB(0x6A, 0x99, 0x55), fsItalic},
+    {TJsTokenKind::DocComment, "Doc Comment", "js-doc-comment", RGB(0x3F, 0x6E, 0x4A), RGB(0x8F, 0xBC, 0x8F),
+     fsItalic},
+    {TJsTokenKind::Keyword, "Keyword", "js-keyword", RGB(0x00, 0x00, 0xFF), RGB(0x56, 0x9C, 0xD6), fsBold},
+    {TJsTokenKind::Identifier, "Identifier", "js-identifier", clNone, clNone, 0},
+    {TJsTokenKind::Property, "Property", "js-property", RGB(0x00, 0x10, 0x80), RGB(0x9C, 0xDC, 0xFE), 0},
+    {TJsTokenKind::String, "String", "js-string", RGB(0xA3, 0x15, 0x15), RGB(0xCE, 0x91, 0x78), 0},
+    {TJsTokenKind::Template, "Template", "js-template", RGB(0x8A, 0x4B, 0x08), RGB(0xD7, 0xBA, 0x7D), 0},
+    {TJsTokenKind::Substitution, "Substitution", "js-substitution", RGB(0xAF, 0x00, 0xDB), RGB(0xD9, 0x8C, 0xF0),
+     fsBold},
+    {TJsTokenKind::Regex, "Regex", "js-regex", RGB(0x81, 0x1F, 0x3F), RGB(0xD1, 0x69, 0x69), 0},
+    {TJsTokenKind::Number, "Number", "js-number", RGB(0x09, 0x86, 0x58), RGB(0xB5, 0xCE, 0xA8), 0},
+    {TJsTokenKind::Operator, "Operator", "js-operator", RGB(0x55, 0x55, 0x55), RGB(0xB0, 0xB0, 0xB0), 0},
+    {TJsTokenKind::Punctuation, "Punctuation", "js-punctuation", RGB(0x55, 0x55, 0x55), RGB(0xB0, 0xB0, 0xB0), 0},
+};
+static_assert(std::size(kLooks) == TJSScanner::KindCount - 1, "every kind but LineEnd has a look");
+
+constexpr std::string_view kKindNames[] = {
+    "LineEnd", "Space",    "Comment", "DocComment", "Keyword",  "Identifier",  "Property",
+    "String",  "Template", "Substitution", "Regex", "Number", "Operator", "Punctuation",
+};
+static_assert(std::size(kKindNames) == TJSScanner::KindCount);
+
+// The range state, in the low kOwnRangeBits bits of RangeState:
+//   bits 0-2    TJsLex
+//   bits 3-4    TJsContext
+//   bit  5      the substitutions are interned (below) rather than kept here
+//   bits 6-8    kept here: how many substitutions are open, 0 to kInlineLevels
+//   bits 9-40   kept here: the brace depth inside each, 8 bits, the outermost lowest
+//   bits 6-47   interned: the id interned_stacks gave the substitutions' depths
+// Most texts nest a template or two with a few braces inside; deeper nesting,
+// or more braces, is interned, so that any state rescans exactly.
+constexpr int kInlineLevels = 4;
+constexpr std::uint64_t kInterned = 1u << 5;
+constexpr std::uint64_t kIdMask = (std::uint64_t{1} << (kOwnRangeBits - 6)) - 1;
+
+std::unique_ptr<TCustomScanner> CreateJsScanner() { return std::make_unique<TJSScanner>(); }
+
+// The length of `line` up to its first NUL. Script lines are short and many: a
+// word at a time here (a word holds a zero byte exactly when (w - 0x01..01) &
+// ~w & 0x80..80 is not zero) costs less than a call to memchr for each.
+std::size_t NulFreeLength(std::string_view line) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + 8 <= line.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + i, sizeof word);
+    if (((word - kOnes) & ~word & kHighs) != 0) break;
+  }
+  while (i < line.size() && line[i] != '\0') ++i;
+  return i;
+}
+
+}  // namespace
+
+const TScannerClass& TJSScanner::StaticClass() {
+  static const TScannerClass kind{"TJSScanner", &TCustomScanner::StaticClass(), &CreateJsScanner, "javascript",
+                                  "js mjs cjs"};
+  return kind;
+}
+
+TJSScanner::TJSScanner() {
+  for (const TKindLook& look : kLooks) {
+    auto attribute = std::make_unique<TTokenAttributes>(look.name);
+    attribute->SetForeground(look.light);
+    attribute->SetDarkForeground(look.dark);
+    attribute->SetStyle(look.style);
+    attribute->SetStyleName(look.styleName);
+    attributes_[static_cast<std::size_t>(look.kind)] = attribute.get();
+    RegisterAttribute(std::move(attribute));
+  }
+  BindAttributeChanges();
+  ChangeDefaultFilter("JavaScript Files (*.js;*.mjs;*.cjs)|*.js;*.mjs;*.cjs");
+}
+
+TTokenAttributes* TJSScanner::RoleAttribute(int role) const {
+  switch (role) {
+    case RoleComment: return attributes_[static_cast<std::size_t>(TJsTokenKind::Comment)];
+    case RoleIdentifier: return attributes_[static_cast<std::size_t>(TJsTokenKind::Identifier)];
+    case RoleKeyword: return attributes_[static_cast<std::size_t>(TJsTokenKind::Keyword)];
+    case RoleWhitespace: return attributes_[static_cast<std::size_t>(TJsTokenKind::Space)];
+    case RoleSymbol: return attributes_[static_cast<std::size_t>(TJsTokenKind::Punctuation)];
+    default: return nullptr;
+  }
+}
+
+std::string TJSScanner::KindName(int kind) const {
+  if (kind >= 0 && kind < static_cast<int>(KindCount)) return std::string(kKindNames[kind]);
+  return TCustomScanner::KindName(kind);
+}
+
+std::string TJSScanner::RangeName(std::intptr_t range) const {
+  static constexpr std::string_view kLexes[] = {"Code",           "InComment",  "InDocComment", "InSingleQuoted",
+                                                "InDoubleQuoted", "InTemplate", "Lex6",         "Lex7"};
+  static constexpr std::string_view kContexts[] = {"Start", "Regex", "Divide", "AfterDot"};
+  TJSScanner probe;
+  probe.RestoreRange(range);
+  const auto bits = static_cast<std::uint64_t>(probe.RangeState());
+  std::string name(kLexes[bits & 7]);
+  name += ' ';
+  name += kContexts[(bits >> 3) & 3];
+  name += " ${";
+  for (std::size_t i = 0; i < probe.substitutions_.size(); ++i) {
+    if (i > 0) name += ',';
+    name += std::to_string(probe.substitutions_[i]);
+  }
+  name += '}';
+  return name;
+}
+
+std::intptr_t TJSScanner::RangeState() const {
+  std::uint64_t bits = static_cast<std::uint64_t>(lex_) | static_cast<std::uint64_t>(context_) << 3;
+  bool fits = substitutions_.size() <= kInlineLevels;
+  for (const std::uint32_t depth : substitutions_) fits = fits && depth <= 0xFF;
+  if (fits) {
+    bits |= static_cast<std::uint64_t>(substitutions_.size()) << 6;
+    for (std::size_t i = 0; i < substitutions_.size(); ++i) {
+      bits |= static_cast<std::uint64_t>(substitutions_[i]) << (9 + 8 * i);
+    }
+  } else {
+    bits |= kInterned | (interned_stacks::Intern(substitutions_) & kIdMask) << 6;
+  }
+  return static_cast<std::intptr_t>(bits);
+}
+
+void TJSScanner::RestoreRange(std::intptr_t value) {
+  const auto bits = static_cast<std::uint64_t>(value);
+  const auto lex = static_cast<std::uint8_t>(bits & 7);
+  lex_ = lex <= static_cast<std::uint8_t>(TJsLex::InTemplate) ? static_cast<TJsLex>(lex) : TJsLex::Code;
+  context_ = static_cast<TJsContext>((bits >> 3) & 3);
+  substitutions_.clear();
+  if (bits & kInterned) {
+    substitutions_ = interned_stacks::Lookup((bits >> 6) & kIdMask);
+    if (substitutions_.size() > kJsTemplateLimit) substitutions_.resize(kJsTemplateLimit);
+  } else {
+    const auto count = std::min<std::size_t>((bits >> 6) & 7, kInlineLevels);
+    for (std::size_t i = 0; i < count; ++i) {
+      substitutions_.push_back(static_cast<std::uint32_t>((bits >> (9 + 8 * i)) & 0xFF));
+    }
+  }
+  // Template text lies between substitutions, so it needs none open only at
+  // the outermost template; any lex fits any stack.
+}
+
+void TJSScanner::ClearRange() {
+  lex_ = TJsLex::Code;
+  context_ = TJsContext::Start;
+  substitutions_.clear();
+}
+
+void TJSScanner::StartLine(std::string_view line, int /*lineNumber*/) {
+  // Nothing after a NUL reaches the page.
+  line_ = line.substr(0, NulFreeLength(line));
+  pos_ = 0;
+  tokenPos_ = 0;
+  // A "#!" comment stands only at the very start of the text (ECMAScript 2023,
+  // Hashbang Comments); past the first line the text has started.
+  if (context_ == TJsContext::Start && lex_ == TJsLex::Code) {
+    context_ = TJsContext::Regex;
+    if (line_.size() >= 2 && line_[0] == '#' && line_[1] == '!') {
+      Emit(TJsTokenKind::Comment, line_.size());
+      return;
+    }
+  }
+  NextToken();
+}
+
+void TJSScanner::ScanToken() {
+  if (pos_ >= line_.size()) {
+    tokenKind_ = TJsTokenKind::LineEnd;
+    return;
+  }
+  switch (lex_) {
+    case TJsLex::InComment: ScanBlockComment(pos_, false); return;
+    case TJsLex::InDocComment: ScanBlockComment(pos_, true); return;
+    case TJsLex::InSingleQuoted: ScanString('\'', pos_); return;
+    case TJsLex::InDoubleQuoted: ScanString('"', pos_); return;
+    case TJsLex::InTemplate:
+      if (At(pos_) == '$' && At(pos_ + 1) == '{' && substitutions_.size() < kJsTemplateLimit) {
+        substitutions_.push_back(0);
+        lex_ = TJsLex::Code;
+        context_ = TJsContext::Regex;
+        Emit(TJsTokenKind::Substitution, pos_ + 2);
+      } else {
+        ScanTemplateText(pos_);
+      }
+      return;
+    case TJsLex::Code: break;
+  }
+  ScanCode(At(pos_));
+}
+
+// Comments, white space and line ends leave the context as it was: they are
+// not significant tokens.
+void TJSScanner::ScanCode(unsigned char c) {
+  if (IsSpace(c)) {
+    std::size_t end = pos_ + 1;
+    while (end < line_.size() && IsSpace(static_cast<unsigned char>(line_[end]))) ++end;
+    Emit(TJsTokenKind::Space, end);
+    return;
+  }
+  if (IsNameStart(c) || c == '\\' || (c == '#' && (IsNameStart(At(pos_ + 1)) || At(pos_ + 1) == '\\'))) {
+    ScanName();
+    return;
+  }
+  if (IsDigit(c) || (c == '.' && IsDigit(At(pos_ + 1)))) {
+    ScanNumber();
+    return;
+  }
+  switch (c) {
+    case '/': ScanSlash(); return;
+    case '\'':
+    case '"': ScanString(c, pos_ + 1); return;
+    case '`':
+      ScanTemplateText(pos_ + 1);
+      return;
+    case '{':
+      if (!substitutions_.empty()) ++substitutions_.back();
+      context_ = TJsContext::Regex;
+      Emit(TJsTokenKind::Punctuation, pos_ + 1);
+      return;
+    case '}':
+      if (!substitutions_.empty()) {
+        if (substitutions_.back() == 0) {
+          // The "}" that matches "${": the template's text goes on.
+          substitutions_.pop_back();
+          lex_ = TJsLex::InTemplate;
+          Emit(TJsTokenKind::Substitution, pos_ + 1);
+          return;
+        }
+        --substitutions_.back();
+      }
+      // A stray "}" closes nothing and is punctuation like any other.
+      context_ = TJsContext::Divide;
+      Emit(TJsTokenKind::Punctuation, pos_ + 1);
+      return;
+    case '(':
+    case '[':
+    case ',':
+    case ';':
+      context_ = TJsContext::Regex;
+      Emit(TJsTokenKind::Punctuation, pos_ + 1);
+      return;
+    case ')':
+    case ']':
+      context_ = TJsContext::Divide;
+      Emit(TJsTokenKind::Punctuation, pos_ + 1);
+      return;
+    case '.':
+      if (At(pos_ + 1) == '.' && At(pos_ + 2) == '.') {
+        context_ = TJsContext::Regex;
+        Emit(TJsTokenKind::Punctuation, pos_ + 3);
+      } else {
+        context_ = TJsContext::AfterDot;
+        Emit(TJsTokenKind::Punctuation, pos_ + 1);
+      }
+      return;
+    default: ScanOperator(c); return;
+  }
+}
+
+void TJSScanner::ScanBlockComment(std::size_t from, bool doc) {
+  const std::size_t end = from <= line_.size() ? line_.find("*/", from) : std::string_view::npos;
+  const TJsTokenKind kind = doc ? TJsTokenKind::DocComment : TJsTokenKind::Comment;
+  if (end == std::string_view::npos) {
+    lex_ = doc ? TJsLex::InDocComment : TJsLex::InComment;
+    Emit(kind, line_.size());
+  } else {
+    lex_ = TJsLex::Code;
+    Emit(kind, end + 2);
+  }
+}
+
+// A string through its closing quote. A "\" at the line's end continues it on
+// the next line; without one the line's end ends it, as an error would, and
+// the next line is code again.
+void TJSScanner::ScanString(unsigned char quote, std::size_t from) {
+  std::size_t p = from;
+  lex_ = TJsLex::Code;
+  context_ = TJsContext::Divide;
+  while (p < line_.size()) {
+    const auto c = static_cast<unsigned char>(line_[p]);
+    if (c == quote) {
+      Emit(TJsTokenKind::String, p + 1);
+      return;
+    }
+    if (c == '\\') {
+      if (p + 1 == line_.size()) {
+        lex_ = quote == '"' ? TJsLex::InDoubleQuoted : TJsLex::InSingleQuoted;
+        break;
+      }
+      ++p;
+    }
+    ++p;
+  }
+  Emit(TJsTokenKind::String, line_.size());
+}
+
+void TJSScanner::ScanTemplateText(std::size_t from) {
+  lex_ = TJsLex::InTemplate;
+  std::size_t p = from;
+  while (p < line_.size()) {
+    const char c = line_[p];
+    if (c == '`') {
+      lex_ = TJsLex::Code;
+      context_ = TJsContext::Divide;
+      Emit(TJsTokenKind::Template, p + 1);
+      return;
+    }
+    // "${" ends the text before it; it is the next token.
+    if (c == '$' && At(p + 1) == '{' && substitutions_.size() < kJsTemplateLimit) break;
+    p += c == '\\' ? 2u : 1u;
+  }
+  Emit(TJsTokenKind::Template, std::min(p, line_.size()));
+}
+
+// "//" and "/*" start comments; otherwise the context tells a regular
+// expression from division, as ECMAScript 2023's two goal symbols do. The
+// previous significant token decides, which goes wrong in two places a parser
+// would get right: after the ")" of "if (...)", "while (...)" or "for (...)"
+// and after the "}" that ends a block, a "/" here divides though a statement
+// starting with a regular expression could stand there. Both are rare. A "/"
+// taken for a regular expression with no closing "/" on its line is division.
+void TJSScanner::ScanSlash() {
+  const unsigned char next = At(pos_ + 1);
+  if (next == '/') {
+    Emit(TJsTokenKind::Comment, line_.size());
+    return;
+  }
+  if (next == '*') {
+    const bool doc = At(pos_ + 2) == '*' && At(pos_ + 3) != '/';
+    ScanBlockComment(pos_ + 2, doc);
+    return;
+  }
+  if (context_ == TJsContext::Start || context_ == TJsContext::Regex) {
+    bool inClass = false;
+    for (std::size_t p = pos_ + 1; p < line_.size(); ++p) {
+      const char c = line_[p];
+      if (c == '\\') {
+        ++p;
+      } else if (c == '[') {
+        inClass = true;
+      } else if (c == ']') {
+        inClass = false;
+      } else if (c == '/' && !inClass) {
+        std::size_t end = p + 1;
+        while (IsNameChar(At(end))) ++end;  // the flags
+        context_ = TJsContext::Divide;
+        Emit(TJsTokenKind::Regex, end);
+        return;
+      }
+    }
+  }
+  context_ = TJsContext::Regex;
+  Emit(TJsTokenKind::Operator, pos_ + (next == '=' ? 2 : 1));
+}
+
+// A name: letters, digits, "_", "$", "\u" escapes and every byte beyond ASCII
+// (so a name never ends inside a character), with a "#" first for a private
+// one. U+2028 and U+2029 end lines for ECMAScript but not for Varnel, which
+// breaks lines at CR and LF only: here they are bytes of a name like others.
+void TJSScanner::ScanName() {
+  const std::size_t size = line_.size();
+  std::size_t end = pos_ + 1;
+  for (;;) {
+    while (end < size && IsNameChar(static_cast<unsigned char>(line_[end]))) ++end;
+    if (end + 1 < size && line_[end] == '\\') {
+      end += 2;
+    } else {
+      break;
+    }
+  }
+  if (context_ == TJsContext::AfterDot) {
+    context_ = TJsContext::Divide;
+    Emit(TJsTokenKind::Property, end);
+    return;
+  }
+  if (const TKeyword* keyword = FindKeyword(line_.substr(pos_, end - pos_))) {
+    context_ = keyword->operand ? TJsContext::Divide : TJsContext::Regex;
+    Emit(TJsTokenKind::Keyword, end);
+    return;
+  }
+  context_ = TJsContext::Divide;
+  Emit(TJsTokenKind::Identifier, end);
+}
+
+void TJSScanner::ScanNumber() {
+  std::size_t p = pos_;
+  const auto second = static_cast<unsigned char>(At(p + 1) | 0x20);
+  if (At(p) == '0' && (second == 'x' || second == 'o' || second == 'b')) {
+    p += 2;
+    while (IsHex(At(p)) || At(p) == '_') ++p;
+  } else {
+    while (IsDigit(At(p)) || At(p) == '_') ++p;
+    if (At(p) == '.') {
+      ++p;
+      while (IsDigit(At(p)) || At(p) == '_') ++p;
+    }
+    if ((At(p) | 0x20) == 'e') {
+      std::size_t q = p + 1;
+      if (At(q) == '+' || At(q) == '-') ++q;
+      if (IsDigit(At(q))) {
+        while (IsDigit(At(q)) || At(q) == '_') ++q;
+        p = q;
+      }
+    }
+  }
+  if (At(p) == 'n') ++p;  // BigInt
+  context_ = TJsContext::Divide;
+  Emit(TJsTokenKind::Number, p);
+}
+
+// The longest punctuator of ECMAScript 2023 that starts here.
+void TJSScanner::ScanOperator(unsigned char c) {
+  const unsigned char next = At(pos_ + 1);
+  const unsigned char third = At(pos_ + 2);
+  std::size_t length = 1;
+  bool step = false;  // "++" or "--"
+  switch (c) {
+    case '=':  // = == === =>
+      if (next == '=') length = third == '=' ? 3 : 2;
+      if (next == '>') length = 2;
+      break;
+    case '!':  // ! != !==
+      if (next == '=') length = third == '=' ? 3 : 2;
+      break;
+    case '<':  // < << <= <<=
+      if (next == '<') length = third == '=' ? 3 : 2;
+      if (next == '=') length = 2;
+      break;
+    case '>':  // > >> >>> >= >>= >>>=
+      if (next == '>') {
+        length = third == '>' ? (At(pos_ + 3) == '=' ? 4 : 3) : (third == '=' ? 3 : 2);
+      } else if (next == '=') {
+        length = 2;
+      }
+      break;
+    case '&':  // & && &= &&=
+    case '|':  // | || |= ||=
+    case '*':  // * ** *= **=
+      if (next == c) length = third == '=' ? 3 : 2;
+      if (next == '=') length = 2;
+      break;
+    case '?':  // ? ?? ??= ?.
+      if (next == '?') length = third == '=' ? 3 : 2;
+      // "?." reads a property, unless a digit follows: "a?.5:b" is a condition.
+      if (next == '.' && !IsDigit(third)) {
+        context_ = TJsContext::AfterDot;
+        Emit(TJsTokenKind::Operator, pos_ + 2);
+        return;
+      }
+      break;
+    case '+':  // + ++ +=
+    case '-':  // - -- -=
+      if (next == c) {
+        length = 2;
+        step = true;
+      } else if (next == '=') {
+        length = 2;
+      }
+      break;
+    case '%':
+    case '^':
+      if (next == '=') length = 2;
+      break;
+    default: break;
+  }
+  // "++" and "--" keep the context: after an operand they are postfix and a
+  // "/" divides; before one they are prefix and a regular expression may come.
+  if (!step) context_ = TJsContext::Regex;
+  Emit(TJsTokenKind::Operator, pos_ + length);
+}
+
+void RegisterJsScannerModule() { ScannerRegistry().Add(TJSScanner::StaticClass()); }
+
+}  // namespace varnel
