@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # JavaScript, and CSS and JavaScript inside HTML, measured (Release build):
 #
 #   bash bench/javascript.sh

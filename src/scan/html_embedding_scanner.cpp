@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/html_embedding_scanner.h"
 
 #include <cstring>

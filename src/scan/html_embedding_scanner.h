@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // HTML with the languages it embeds: reads a page as the HTML scanner does,
 // and hands the content of <style> to the CSS scanner and the content of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stacks of numbers too large for a range state word, each given one id that
 // stands for it for the life of the program: equal stacks get equal ids, so a

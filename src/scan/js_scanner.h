@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The JavaScript scanner: reads each line as ECMAScript 2023 source (clause 12,
 // "Lexical Grammar"). Block comments, strings continued with "\" at the line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes through every scanner the catalogue registers (each
 // language, and HTML with the languages it embeds) and aborts when a line's
 // tokens break the scanner contract. The first byte picks the scanner, the
