@@ -128,7 +128,8 @@ std::unique_ptr<TCustomScanner> CreateCssScanner() { return std::make_unique<TCS
 }  // namespace
 
 const TScannerClass& TCSSScanner::StaticClass() {
-  static const TScannerClass kind{"TCSSScanner", &TCustomScanner::StaticClass(), &CreateCssScanner, "css", "css"};
+  static const TScannerClass kind{"TCSSScanner", &TCustomScanner::StaticClass(), &CreateCssScanner, "css", "css",
+                                  "CSS"};
   return kind;
 }
 

@@ -193,7 +193,7 @@ const std::array<std::string_view, CharRefNameCount> CharRefNames = RefNames;
 
 const TScannerClass& THTMLScanner::StaticClass() {
   static const TScannerClass kind{"THTMLScanner", &TCustomScanner::StaticClass(), &CreateHtmlScanner, "html",
-                                  "html htm xhtml"};
+                                  "html htm xhtml", "HTML"};
   return kind;
 }
 

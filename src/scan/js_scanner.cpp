@@ -162,7 +162,7 @@ std::size_t NulFreeLength(std::string_view line) {
 
 const TScannerClass& TJSScanner::StaticClass() {
   static const TScannerClass kind{"TJSScanner", &TCustomScanner::StaticClass(), &CreateJsScanner, "javascript",
-                                  "js mjs cjs"};
+                                  "js mjs cjs", "JavaScript"};
   return kind;
 }
 

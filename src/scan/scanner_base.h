@@ -43,14 +43,16 @@ static_assert(sizeof(std::intptr_t) == 8, "a range state is one 64-bit word");
 inline constexpr int kOwnRangeBits = 48;
 
 // A scanner kind: its class name, the kind it derives from, and how to make one;
-// for a language users can choose, its name ("css") and the file name
-// extensions that choose it by themselves, blank-separated without dots.
+// for a language users can choose, its name ("css"), the file name extensions
+// that choose it by themselves, blank-separated without dots, and the name
+// people write it with ("CSS").
 struct TScannerClass {
   const char* Name;
   const TScannerClass* Parent;
   std::unique_ptr<TCustomScanner> (*Create)();
   const char* Language = "";
   const char* Extensions = "";
+  const char* Title = "";
 
   bool InheritsFrom(const TScannerClass* other) const;
 };

@@ -467,7 +467,7 @@ void TForm1::CreateMenu() {
   languageItem("auto", QStringLiteral("Auto (by file name)"));
   for (int i = 0; i < Languages().Count(); ++i) {
     const TScannerClass& kind = *Languages().At(i);
-    if (*kind.Language) languageItem(kind.Language, QString::fromLatin1(kind.Language).toUpper());
+    if (*kind.Language) languageItem(kind.Language, QString::fromUtf8(kind.Title));
   }
   languageMenu->addSeparator();
   QAction* embedded = languageMenu->addAction(QStringLiteral("Colour CSS and JavaScript inside HTML"));
