@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/clipboard.h"
+#include "platform/text_encoding.h"
 
 namespace varnel {
 namespace {
@@ -241,6 +242,14 @@ void TExporterHTML::SetTitle(const std::string& value) {
   TCustomExporter::SetTitle(value.empty() ? "Untitled" : value);
 }
 
+std::string TExporterHTML::TitleContent() const {
+  std::string title = Title();
+  for (char& c : title) {
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  }
+  return MakeSafe(title, ChooseEncoding(title, TEncodingChoice::Auto));
+}
+
 void TExporterHTML::TakeWhitespaceBackground() {
   if (!Highlighter() || !UseBackground()) return;
   if (const TTokenAttributes* space = Highlighter()->RoleAttribute(RoleWhitespace)) SetColor(space->Background());
@@ -367,15 +376,15 @@ std::string TExporterHTML::DocumentHead() const {
   });
   styles += ExtraStyleRules();
 
-  // Title, colours and styles are spliced in as they are: user text never
-  // passes through a format string.
+  // Title, colours and styles are spliced in, the title escaped: user text
+  // never passes through a format string.
   std::string head;
   head += "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n";
   head += "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
           "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\r\n";
   head += "<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n";
   head += "<head>\r\n";
-  head += "<title>" + Title() + "</title>\r\n";
+  head += "<title>" + TitleContent() + "</title>\r\n";
   head += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\" />\r\n";
   head += "<meta name=\"generator\" content=\"Varnel HTML exporter\" />\r\n";
   if (inlineStyles_) {

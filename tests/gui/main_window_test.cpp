@@ -30,6 +30,7 @@
 #include "app/gui/scintilla.h"
 #include "app/startup.h"
 #include "platform/in_process_clipboard.h"
+#include "platform/thread_start.h"
 #include "scan/html_scanner.h"
 #include "test_files.h"
 
@@ -298,7 +299,7 @@ class MainWindowTest : public QObject {
   void clipboardFailures_data() {
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<QString>("message");
-    QTest::newRow("convert") << QStringLiteral("BitBtn3") << QStringLiteral("Out of memory.");
+    QTest::newRow("convert") << QStringLiteral("BitBtn3") << QStringLiteral("Cannot open clipboard.");
     QTest::newRow("copy") << QStringLiteral("BitBtn8") << QStringLiteral("Cannot open clipboard.");
     QTest::newRow("copy formatted") << QStringLiteral("Copyformatted1") << QStringLiteral("Cannot open clipboard.");
   }
@@ -316,6 +317,30 @@ class MainWindowTest : public QObject {
     QVERIFY(h.Source().WholeText() == "<b>kept</b>");
     if (trigger != QLatin1String("BitBtn3")) QVERIFY(h.Output().WholeText() == output);
     QVERIFY(h.form->isVisible());
+  }
+
+  // A thread the system will not give, for the export or for the page it
+  // makes: Convert says so, leaves the editors as they were, and works again.
+  void convertWithoutThreads_data() {
+    QTest::addColumn<long>("starts");
+    QTest::newRow("the export") << 0L;
+    QTest::newRow("the page's lines") << 1L;
+  }
+  void convertWithoutThreads() {
+    QFETCH(long, starts);
+    TInProcessClipboard clipboard;
+    Harness h(clipboard);
+    QVERIFY(h.Converted("<b>kept</b>"));
+    const std::string output = h.Output().WholeText();
+    FailThreadStartsAfter(starts);
+    const bool ended = h.Run(QStringLiteral("BitBtn3"));
+    FailThreadStartsAfter(-1);
+    QVERIFY(ended);
+    QCOMPARE(h.errors, QStringList{QStringLiteral("Cannot start a thread. Resource temporarily unavailable.")});
+    QVERIFY(h.Source().WholeText() == "<b>kept</b>");
+    if (starts == 0) QVERIFY(h.Output().WholeText() == output);
+    QVERIFY(h.Converted("<b>again</b>"));
+    QCOMPARE(h.errors.size(), 1);
   }
 
   void loadFromFile_data() {

@@ -20,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -38,6 +37,7 @@
 #include "app/install_layout.h"
 #include "export/html_exporter.h"
 #include "platform/errors.h"
+#include "platform/thread_start.h"
 #include "scan/html_scanner.h"
 
 // The pictures live in a static library; naming the resource keeps it linked.
@@ -171,9 +171,9 @@ namespace {
 // for the desktop clipboard, side by side.
 void PreparePage(TConversion& conversion, const TClipBytes& page, bool desktopClipboard) {
   std::exception_ptr textFailure;
-  std::thread text;
+  std::jthread text;
   if (desktopClipboard) {
-    text = std::thread([&] {
+    text = StartThread([&] {
       try {
         conversion.clipboardText = TQtClipboard::PlainText(page);
       } catch (...) {
@@ -243,10 +243,7 @@ TForm1::TForm1(TClipboard& clipboard, TWindowServices services, QWidget* parent)
 
 TForm1::~TForm1() {
   if (conversion_) conversion_->cancelled = true;
-  if (exportThread_) {
-    exportThread_->wait();
-    delete exportThread_;
-  }
+  if (exportThread_.joinable()) exportThread_.join();
   // The scanner goes before the editors do.
   codeEditor3_->SetScanner(nullptr);
 }
@@ -527,6 +524,11 @@ void TForm1::RunCommand(const std::function<void()>& command) {
     ShowFailure(error.Message());
   } catch (const std::bad_alloc&) {
     ShowFailure("Out of memory");
+  } catch (const std::exception& error) {
+    // No failure may leave a slot: Qt cannot carry it anywhere.
+    ShowFailure(error.what());
+  } catch (...) {
+    ShowFailure("Unknown failure");
   }
 }
 
@@ -569,7 +571,7 @@ void TForm1::BitBtn3Click() {
   if (conversion_) return;  // one conversion at a time
   // A cancelled export still running stops within a few lines; the exporter
   // is its until then.
-  if (exportThread_) exportThread_->wait();
+  if (exportThread_.joinable()) exportThread_.join();
   RunCommand([this] {
     auto conversion = std::make_shared<TConversion>();
     conversion->prepared = codeEditor3_->PrepareText();
@@ -581,21 +583,24 @@ void TForm1::BitBtn3Click() {
       return !conversion->cancelled;
     });
     const bool desktopClipboard = dynamic_cast<TQtClipboard*>(&clipboard_) != nullptr;
-    QThread* thread = QThread::create([this, conversion, desktopClipboard] {
-      try {
-        ExportPage(*exporter_, *exportScanner_, *conversion->source);
-        if (!conversion->cancelled) PreparePage(*conversion, exporter_->SharedOutput(), desktopClipboard);
-      } catch (...) {
-        conversion->failure = std::current_exception();
-      }
+    try {
+      exportThread_ = StartThread([this, conversion, desktopClipboard] {
+        try {
+          ExportPage(*exporter_, *exportScanner_, *conversion->source);
+          if (!conversion->cancelled) PreparePage(*conversion, exporter_->SharedOutput(), desktopClipboard);
+        } catch (...) {
+          conversion->failure = std::current_exception();
+        }
+        exporter_->SetProgress({});
+        // Queued to the window, which joins this thread before it goes.
+        QMetaObject::invokeMethod(this, [this, conversion] { ExportEnded(conversion); }, Qt::QueuedConnection);
+      });
+    } catch (...) {
       exporter_->SetProgress({});
-    });
-    connect(thread, &QThread::finished, this, [this, conversion] { ExportEnded(conversion); });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+      throw;
+    }
     conversion_ = conversion;
-    exportThread_ = thread;
     progressDelay_->start();
-    thread->start();
   });
 }
 

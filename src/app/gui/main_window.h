@@ -11,13 +11,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 class QAction;
 class QFileDialog;
 class QLabel;
 class QFrame;
 class QProgressBar;
-class QThread;
 class QPushButton;
 class QTimer;
 
@@ -129,7 +129,7 @@ class TForm1 final : public QMainWindow {
   // the window's scanner colours the output editor meanwhile.
   std::unique_ptr<THTMLScanner> exportScanner_;
   std::shared_ptr<TConversion> conversion_;  // the one running, not cancelled
-  QPointer<QThread> exportThread_;           // the last export's, until it ends
+  std::jthread exportThread_;                // the last export's
   QTimer* progressDelay_ = nullptr;
   QTimer* progressPoll_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
