@@ -219,8 +219,7 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
     return 1;
   }
 
-  // Each worker has its own scanner and writer, made here: the clipboard format
-  // registry a writer's construction uses is not for threads.
+  // Each worker has its own scanner and writer.
   if (workers == 0) workers = UsableCores();
   workers = static_cast<unsigned>(std::min<size_t>(workers, files.size()));
   struct TWorker {

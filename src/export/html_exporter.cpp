@@ -208,7 +208,14 @@ std::string TExporterHTML::Declarations(const TTokenAttributes& attribute, bool 
 }
 
 std::string TExporterHTML::StyleRule(const TTokenAttributes& attribute, std::string_view generatedName) const {
-  return "." + StyleClassName(generatedName) + " { " + Declarations(attribute, scheme_ == TPageScheme::Dark) + "}";
+  // Appended piece by piece: "literal" + std::string trips GCC 12's -Wrestrict
+  // false positive (GCC bug 105329) in optimised builds.
+  std::string rule = ".";
+  rule += StyleClassName(generatedName);
+  rule += " { ";
+  rule += Declarations(attribute, scheme_ == TPageScheme::Dark);
+  rule += "}";
+  return rule;
 }
 
 std::string TExporterHTML::PageColours(bool dark) const {
@@ -358,7 +365,11 @@ std::string TExporterHTML::ExtraStyleRules() const {
     rules += "@media (prefers-color-scheme: dark) {\r\n";
     rules += "body { " + PageColours(true) + " }\r\n";
     WalkAttributes(Highlighter(), true, [&](TCustomScanner&, TTokenAttributes& attribute, const std::string& name) {
-      rules += "." + StyleClassName(name) + " { " + Declarations(attribute, true) + "}\r\n";
+      rules += '.';  // appended, not "." + ...: GCC bug 105329, as in StyleRule
+      rules += StyleClassName(name);
+      rules += " { ";
+      rules += Declarations(attribute, true);
+      rules += "}\r\n";
       return true;
     });
     if (lineNumbers_) rules += ".line-number { color: " + std::string(kDarkNumberColour) + "; }\r\n";

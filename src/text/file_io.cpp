@@ -144,7 +144,11 @@ int CreateNamed(TTemporarySlot& slot, const std::string& name, Create create) {
   }
   std::memcpy(slot.name, name.c_str(), name.size() + 1);
   slot.state.store(TTemporarySlot::kCreating);
-  if (gEnding) AwaitTheEnd();
+  if (gEnding) {
+    // Out of the handler's way first: it waits for a file being created.
+    slot.state.store(TTemporarySlot::kClaimed);
+    AwaitTheEnd();
+  }
   const int result = create();
   const int error = errno;
   slot.state.store(result >= 0 ? TTemporarySlot::kNamed : TTemporarySlot::kClaimed);
@@ -477,15 +481,26 @@ std::string TFileReplacer::TemporaryPath() const {
 }
 
 void TFileReplacer::KeepWhatBelongsToTheTarget() {
-  struct stat old {};
-  if (stat(target_.c_str(), &old) != 0) return;
+  // What is needed of the old file is copied out at once: GCC 12 warns falsely
+  // (-Wdangling-pointer, optimised builds) where the stat buffer, whose
+  // address stat() was given, is read after the calls below.
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;
+  {
+    struct stat old {};
+    if (stat(target_.c_str(), &old) != 0) return;
+    owner = old.st_uid;
+    group = old.st_gid;
+    mode = old.st_mode;
+  }
   // Each step is best effort, as for cp -p: where the system refuses one (an
   // ordinary user cannot give a file away), the page is still written.
   // The owner first: changing it clears the set-user-ID bits set afterwards.
-  const bool ownerKept = fchown(fd_, old.st_uid, old.st_gid) == 0;
-  const bool groupKept = ownerKept || fchown(fd_, static_cast<uid_t>(-1), old.st_gid) == 0;
+  const bool ownerKept = fchown(fd_, owner, group) == 0;
+  const bool groupKept = ownerKept || fchown(fd_, static_cast<uid_t>(-1), group) == 0;
   const std::string path = TemporaryPath();
-  if (perm_copy_file(target_.c_str(), path.c_str(), nullptr) != 0) (void)fchmod(fd_, old.st_mode & 07777);
+  if (perm_copy_file(target_.c_str(), path.c_str(), nullptr) != 0) (void)fchmod(fd_, mode & 07777);
   // Extended attributes are set through a descriptor: a file with no name has
   // only the descriptor's link in /proc, which the path calls do not follow.
   const FdCloser source{open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};

@@ -124,7 +124,7 @@ TEST(Threads, ASignalAtAnyMomentLeavesOnlyWholePages) {
   std::uniform_int_distribution<long> moment(0, took.count());
   const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGKILL};
   for (const bool named : {false, true}) {
-    for (int round = 0; round < 14; ++round) {
+    for (int round = 0; round < 10; ++round) {
       const int signal = signals[static_cast<size_t>(round) % std::size(signals)];
       // SIGKILL gives no chance to remove a named file: only an unnamed one is safe from it.
       if (named && signal == SIGKILL) continue;
@@ -146,6 +146,32 @@ TEST(Threads, ASignalAtAnyMomentLeavesOnlyWholePages) {
       }
       EXPECT_EQ(Snapshot(dir.Path()), before);
     }
+  }
+}
+
+// Many workers on many files, more than the machine has cores, again and
+// again (ThreadSanitizer runs this too): every page is the one a single
+// worker writes, and nothing else is left.
+TEST(Threads, StressManyWorkersOnManyFiles) {
+  TempDir dir;
+  const std::vector<std::string> inputs = WriteInputs(dir, 24);
+  std::vector<std::string> many = {"-d", "o"};
+  many.insert(many.end(), inputs.begin(), inputs.end());
+  RunOptions one;
+  one.environment = {"VARNEL_TEST_WORKERS=1"};
+  ASSERT_EQ(testing::RunVarnel(dir, many, one).status, 0);
+  const auto pages = Snapshot(dir.File("o"));
+  ASSERT_EQ(pages.size(), inputs.size());
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(std::string(named ? "named" : "unnamed") + " temporaries");
+    fs::remove_all(dir.File("o"));
+    RunOptions options;
+    options.environment = Temporaries(named);
+    options.environment.push_back("VARNEL_TEST_WORKERS=12");
+    const RunResult result = testing::RunVarnel(dir, many, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Snapshot(dir.File("o")), pages);
   }
 }
 

@@ -577,9 +577,10 @@ void TForm1::BitBtn3Click() {
     conversion->prepared = codeEditor3_->PrepareText();
     codeEditor1_->WithModel(
         [&](TEditorModel& source) { conversion->source = std::make_unique<TLineSnapshot>(source.Lines()); });
-    exporter_->SetProgress([conversion](int done, int count) {
+    exporter_->SetProgress([conversion, hook = services_.exportProgress](int done, int count) {
       conversion->linesDone = done;
       conversion->lineCount = count;
+      if (hook) hook(done, count);
       return !conversion->cancelled;
     });
     const bool desktopClipboard = dynamic_cast<TQtClipboard*>(&clipboard_) != nullptr;

@@ -49,6 +49,9 @@ struct TWindowServices {
   std::function<void(const QUrl& url)> openUrl;
   // Shows the preview window modally.
   std::function<void()> showPreview;
+  // For tests: called on Convert's export thread at each report of its
+  // progress (lines done, lines in all), which it may hold up.
+  std::function<void(int done, int count)> exportProgress;
 };
 
 // A failure's message as the error box shows it: with a full stop appended
