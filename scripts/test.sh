@@ -37,8 +37,11 @@ ctest --test-dir "$release" --output-on-failure -j2 -R "$core_and_program"
 tsan="$root/build-tsan"
 configure "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TSAN=ON -DVARNEL_GUI=OFF -DVARNEL_WERROR=ON
 cmake --build "$tsan" --target varnel varnel_core_tests varnel_program_tests
+# The window module is not built here: the two program tests that load it are left out.
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" \
-  ctest --test-dir "$tsan" --output-on-failure -j2 -R "$core_and_program"
+  ctest --test-dir "$tsan" --output-on-failure -j2 -R "$core_and_program" \
+  -E '^Program\.(RunsThatWriteNoFile|WithAnXServer)$'
+
 
 # The Debian package: built (Release), checked by lintian, then installed, run
 # from /usr/bin and removed again; skipped, saying so, where nothing can be installed.

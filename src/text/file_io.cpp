@@ -87,6 +87,8 @@ std::atomic<bool> gEnding{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void RemoveTemporariesAndEnd(int signal) {
+  // The interrupted code may be about to read errno; unlink must not change it.
+  const int savedErrno = errno;
   gEnding = true;
   for (TTemporarySlot* slot = gSlots.load(); slot; slot = slot->next) {
     // A file being created is waited for: it is named within a system call.
@@ -101,6 +103,7 @@ void RemoveTemporariesAndEnd(int signal) {
   // The handler was reset to the default on entry; the signal, blocked while
   // the handler runs, ends the program as soon as the handler returns.
   raise(signal);
+  errno = savedErrno;
 }
 
 // A thread that would create a file once a handler has begun waits for the
