@@ -6,3 +6,14 @@ if(VARNEL_SANITIZE)
                       -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
+
+# ThreadSanitizer, for the threads of the parallel export and of many-file runs;
+# it cannot be combined with AddressSanitizer.
+option(VARNEL_TSAN "Build with ThreadSanitizer" OFF)
+if(VARNEL_TSAN)
+  if(VARNEL_SANITIZE)
+    message(FATAL_ERROR "VARNEL_TSAN and VARNEL_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=thread)
+endif()

@@ -19,6 +19,10 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" -j2
 
+# Each target's full libFuzzer output goes to build-fuzz/logs/<target>.log;
+# the terminal gets one line per target: runs, coverage, findings.
+logs="$build/logs"
+mkdir -p "$logs"
 status=0
 shopt -s nullglob
 for binary in "$build"/tests/fuzz/varnel_*_fuzz; do
@@ -28,23 +32,36 @@ for binary in "$build"/tests/fuzz/varnel_*_fuzz; do
   regressions="$root/tests/fuzz/regressions/$target"
   seeds="$root/tests/fuzz/corpus/$target"
   work="$build/corpus/$target"   # grows while fuzzing; kept out of the tree
+  log="$logs/$target.log"
   mkdir -p "$regressions" "$work"
+  : > "$log"
 
   saved=("$regressions"/*)
   if [ ${#saved[@]} -gt 0 ]; then
-    echo "== $target: replaying ${#saved[@]} saved crash input(s)"
-    if ! "$binary" "${saved[@]}"; then
-      echo "== $target: a saved crash input fails again" >&2
+    if ! "$binary" "${saved[@]}" >> "$log" 2>&1; then
+      echo "== $target: a saved crash input fails again (log: $log)" >&2
+      tail -n 30 "$log" >&2
       status=1
       continue
     fi
   fi
 
-  echo "== $target: fuzzing for $seconds s"
   inputs=("$work")
   [ -d "$seeds" ] && inputs+=("$seeds")
-  if ! "$binary" -max_total_time="$seconds" -artifact_prefix="$regressions/" "${inputs[@]}"; then
+  before=$(ls "$regressions" | wc -l)
+  fuzzed=0
+  "$binary" -max_total_time="$seconds" -artifact_prefix="$regressions/" "${inputs[@]}" >> "$log" 2>&1 || fuzzed=$?
+  findings=$(( $(ls "$regressions" | wc -l) - before ))
+  # libFuzzer's last status line: "#RUNS DONE cov: N ft: N corp: N/SIZE ..." (or
+  # the last progress line where it stopped on a finding).
+  last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
+  runs=$(sed -nE 's/^#([0-9]+).*/\1/p' <<< "$last")
+  cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<< "$last")
+  corp=$(sed -nE 's/.* corp: ([0-9]+).*/\1/p' <<< "$last")
+  echo "== $target: ${seconds} s, ${runs:-0} runs, coverage ${cov:-0}, corpus ${corp:-0}, ${findings} findings (log: $log)"
+  if [ "$fuzzed" -ne 0 ] || [ "$findings" -gt 0 ]; then
     echo "== $target: crash input saved in $regressions/" >&2
+    tail -n 30 "$log" >&2
     status=1
   fi
 done

@@ -18,6 +18,7 @@
 #include "app/page_file.h"
 #include "export/scanner_catalogue.h"
 #include "platform/errors.h"
+#include "platform/thread_start.h"
 #include "text/file_io.h"
 #include "text/tab_expansion.h"
 
@@ -66,15 +67,6 @@ void LoadStandardInput(TLineStore& lines, TEncodingChoice encoding) {
   lines.SetEncoding(chosen);
 }
 
-// The title as element content: reserved characters as references, control
-// characters (which no page may hold) as blanks.
-std::string TitleText(const TExporterHTML& exporter, std::string title) {
-  for (char& c : title) {
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-  }
-  return exporter.MakeSafe(title, ChooseEncoding(title, TEncodingChoice::Auto));
-}
-
 void ApplyPageOptions(TExporterHTML& exporter, const TPageOptions& page) {
   exporter.SetCreateHTMLFragment(page.fragment);
   exporter.SetAsciiOnly(page.fragment);
@@ -119,6 +111,10 @@ bool Reported(std::ostream& err, const std::string& input, Step step) {
     err << "varnel: " << e.Message() << '\n';
   } catch (const std::bad_alloc&) {
     err << "varnel: Out of memory\n";
+  } catch (const std::exception& e) {
+    err << "varnel: " << e.what() << '\n';
+  } catch (...) {
+    err << "varnel: Unknown failure\n";
   }
   return false;
 }
@@ -154,7 +150,7 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
     // What the warnings need of the source, which is let go as soon as the
     // page is made: the page file is written and flushed after that.
     const std::string warnings = Warnings(source, encoding, {});
-    const std::string title = options.title ? TitleText(exporter, *options.title) : kConvertTitle;
+    const std::string title = options.title ? *options.title : kConvertTitle;
 
     // A file is written while the page is made. One that cannot be created
     // fails the run only once the page is on the clipboard, as Convert then
@@ -224,8 +220,7 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
     return 1;
   }
 
-  // Each worker has its own scanner and writer, made here: the clipboard format
-  // registry a writer's construction uses is not for threads.
+  // Each worker has its own scanner and writer.
   if (workers == 0) workers = UsableCores();
   workers = static_cast<unsigned>(std::min<size_t>(workers, files.size()));
   // A worker keeps one scanner per language it met.
@@ -237,8 +232,7 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
   for (unsigned w = 0; w < workers; ++w) {
     auto worker = std::make_unique<TWorker>();
     worker->exporter.SetAsPlainText(true);
-    worker->exporter.SetTitle(kConvertTitle);
-    if (options.title) worker->exporter.SetTitle(TitleText(worker->exporter, *options.title));
+    worker->exporter.SetTitle(options.title ? *options.title : kConvertTitle);
     ApplyPageOptions(worker->exporter, options);
     crew.push_back(std::move(worker));
   }
@@ -267,10 +261,19 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
       reports[i] = report.str();
     }
   };
-  std::vector<std::thread> threads;
-  for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, std::ref(*crew[w]));
-  work(*crew[0]);
-  for (std::thread& thread : threads) thread.join();
+  {
+    std::vector<std::jthread> threads;
+    try {
+      for (unsigned w = 1; w < workers; ++w) threads.push_back(StartThread([&work, &worker = *crew[w]] { work(worker); }));
+    } catch (const Exception& e) {
+      // The workers already started finish the file in hand and take no other.
+      next = files.size();
+      threads.clear();
+      err << "varnel: " << e.Message() << '\n';
+      return 1;
+    }
+    work(*crew[0]);
+  }
 
   int status = 0;
   for (size_t i = 0; i < files.size(); ++i) {

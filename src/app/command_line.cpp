@@ -93,7 +93,14 @@ std::optional<int> ParseTabSize(std::string_view text) {
 }
 
 // In quotes, with control characters escaped, so that the message stays one line.
-std::string Quoted(std::string_view text) { return "\"" + QuotedName(text) + "\""; }
+// Appended, not "\"" + ...: GCC 12 warns falsely on that in optimised builds
+// (-Wrestrict, GCC bug 105329).
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  quoted += QuotedName(text);
+  quoted += '"';
+  return quoted;
+}
 
 // Fills the command line from one option and its value; false after setting
 // the error.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/page_file.h"
 
+#include "platform/thread_start.h"
+
 namespace varnel {
 namespace {
 
@@ -22,7 +24,7 @@ void TPageFile::Take(std::size_t offset, std::string_view bytes) {
   if (thread_.joinable()) {
     changed_.notify_all();
   } else if (queuedBytes_ >= kThreadFrom) {
-    thread_ = std::thread([this] {
+    thread_ = StartThread([this] {
       std::unique_lock threadLock(mutex_);
       for (;;) {
         changed_.wait(threadLock, [this] { return stopping_ || !queue_.empty(); });

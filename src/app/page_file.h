@@ -51,7 +51,7 @@ class TPageFile final : public TPageStream {
   bool writing_ = false;  // the thread is writing a piece it took off the queue
   bool stopping_ = false;
   std::exception_ptr failure_;
-  std::thread thread_;
+  std::jthread thread_;
 };
 
 }  // namespace varnel

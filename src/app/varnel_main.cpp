@@ -4,7 +4,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string_view>
 
 #include "app/batch_run.h"
@@ -14,7 +16,9 @@
 #include "app/system_clipboard.h"
 #include "app/varnel_version.h"
 #include "export/scanner_catalogue.h"
+#include "platform/errors.h"
 #include "platform/in_process_clipboard.h"
+#include "platform/thread_start.h"
 #include "text/file_io.h"
 
 namespace {
@@ -47,11 +51,23 @@ int RunWindow(int argc, char** argv) {
   return runWindow(argc, argv);
 }
 
-}  // namespace
+// Settings only tests make: VARNEL_TEST_THREADS_START=N lets N threads start
+// and fails every later one, VARNEL_TEST_NAMED_TEMPORARY=1 writes through a
+// named temporary file as where the file system has no unnamed ones, and
+// VARNEL_TEST_WORKERS=N gives -d that many workers.
+unsigned ApplyTestSettings() {
+  if (const char* starts = std::getenv("VARNEL_TEST_THREADS_START"); starts && *starts) {
+    varnel::FailThreadStartsAfter(std::strtol(starts, nullptr, 10));
+  }
+  if (const char* named = std::getenv("VARNEL_TEST_NAMED_TEMPORARY"); named && *named == '1') {
+    varnel::UseUnnamedTemporaryFiles(false);
+  }
+  const char* workers = std::getenv("VARNEL_TEST_WORKERS");
+  return workers ? static_cast<unsigned>(std::strtoul(workers, nullptr, 10)) : 0;
+}
 
-int main(int argc, char** argv) {
-  varnel::InitialiseVarnel();
-  varnel::RemoveTemporaryFilesOnSignals();
+int Run(int argc, char** argv) {
+  const unsigned workers = ApplyTestSettings();
 
   using TAction = varnel::TCommandLine::TAction;
   const varnel::TCommandLine line = varnel::ParseCommandLine(varnel::TArguments(argv + 1, argv + argc));
@@ -75,7 +91,9 @@ int main(int argc, char** argv) {
   }
   // A reader that goes away is a write error to report, not a signal to die of.
   std::signal(SIGPIPE, SIG_IGN);
-  if (line.outputDir) return varnel::RunMany(line.files, *line.outputDir, std::cerr, line.encoding, line.page);
+  if (line.outputDir) {
+    return varnel::RunMany(line.files, *line.outputDir, std::cerr, line.encoding, line.page, workers);
+  }
 
   const std::string input = line.files[0];
   const std::string output = line.files.size() > 1 ? line.files[1] : std::string();
@@ -97,4 +115,28 @@ int main(int argc, char** argv) {
     return 1;
   }
   return varnel::RunBatch(input, output, *clipboard, std::cerr, line.encoding, line.page);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything opens a file or a connection, which could otherwise take
+  // the number of a closed standard descriptor and get the page or a message.
+  varnel::OpenClosedStandardDescriptors();
+  varnel::InitialiseVarnel();
+  varnel::RemoveTemporaryFilesOnSignals();
+  // Whatever fails, the program ends with its one line, having unwound every
+  // temporary file on the way.
+  try {
+    return Run(argc, argv);
+  } catch (const varnel::Exception& e) {
+    std::cerr << "varnel: " << e.Message() << '\n';
+  } catch (const std::bad_alloc&) {
+    std::cerr << "varnel: Out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "varnel: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "varnel: Unknown failure\n";
+  }
+  return 1;
 }

@@ -178,9 +178,10 @@ void TCustomExporter::PutOnClipboardAs(TClipboard& clipboard, std::uint16_t form
       return;  // no block: the clipboard keeps what it had
     }
   }
+  // The clipboard's own failure ("Cannot open clipboard") is the one to show.
   try {
     ReplaceClipboard(clipboard, format, std::move(block));
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Out of memory");
   }
 }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/clipboard.h"
+#include "platform/text_encoding.h"
 
 namespace varnel {
 namespace {
@@ -198,7 +199,14 @@ std::string TExporterHTML::Declarations(const TTokenAttributes& attribute, bool 
 }
 
 std::string TExporterHTML::StyleRule(const TTokenAttributes& attribute, std::string_view generatedName) const {
-  return "." + ClassOf(attribute, generatedName) + " { " + Declarations(attribute, scheme_ == TPageScheme::Dark) + "}";
+  // Appended piece by piece: "literal" + std::string trips GCC 12's -Wrestrict
+  // false positive (GCC bug 105329) in optimised builds.
+  std::string rule = ".";
+  rule += ClassOf(attribute, generatedName);
+  rule += " { ";
+  rule += Declarations(attribute, scheme_ == TPageScheme::Dark);
+  rule += "}";
+  return rule;
 }
 
 std::string TExporterHTML::PageColours(bool dark) const {
@@ -230,6 +238,14 @@ void TExporterHTML::SetUseBackground(bool value) {
 void TExporterHTML::SetTitle(const std::string& value) {
   if (value == Title()) return;
   TCustomExporter::SetTitle(value.empty() ? "Untitled" : value);
+}
+
+std::string TExporterHTML::TitleContent() const {
+  std::string title = Title();
+  for (char& c : title) {
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  }
+  return MakeSafe(title, ChooseEncoding(title, TEncodingChoice::Auto));
 }
 
 void TExporterHTML::TakeWhitespaceBackground() {
@@ -340,7 +356,11 @@ std::string TExporterHTML::ExtraStyleRules() const {
     rules += "@media (prefers-color-scheme: dark) {\r\n";
     rules += "body { " + PageColours(true) + " }\r\n";
     WalkAttributes(Highlighter(), true, [&](TCustomScanner&, TTokenAttributes& attribute, const std::string& name) {
-      rules += "." + ClassOf(attribute, name) + " { " + Declarations(attribute, true) + "}\r\n";
+      rules += '.';  // appended, not "." + ...: GCC bug 105329, as in StyleRule
+      rules += ClassOf(attribute, name);
+      rules += " { ";
+      rules += Declarations(attribute, true);
+      rules += "}\r\n";
       return true;
     });
     if (lineNumbers_) rules += ".line-number { color: " + std::string(kDarkNumberColour) + "; }\r\n";
@@ -358,15 +378,15 @@ std::string TExporterHTML::DocumentHead() const {
   });
   styles += ExtraStyleRules();
 
-  // Title, colours and styles are spliced in as they are: user text never
-  // passes through a format string.
+  // Title, colours and styles are spliced in, the title escaped: user text
+  // never passes through a format string.
   std::string head;
   head += "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n";
   head += "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
           "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\r\n";
   head += "<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n";
   head += "<head>\r\n";
-  head += "<title>" + Title() + "</title>\r\n";
+  head += "<title>" + TitleContent() + "</title>\r\n";
   head += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\" />\r\n";
   head += "<meta name=\"generator\" content=\"Varnel HTML exporter\" />\r\n";
   if (inlineStyles_) {

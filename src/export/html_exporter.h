@@ -102,6 +102,10 @@ class TExporterHTML final : public TCustomExporter {
   void SetUseBackground(bool value) override;
   // An empty title stands for "Untitled".
   void SetTitle(const std::string& value) override;
+  // The title as the page's <title> holds it: reserved characters as
+  // references, control characters (which no page may hold) as blanks, and
+  // read as UTF-8 where it is well-formed UTF-8, as Windows-1252 otherwise.
+  std::string TitleContent() const;
 
  protected:
   void CloseRun(bool backgroundChanged, bool foregroundChanged, TFontStyles stylesRemoved) override;

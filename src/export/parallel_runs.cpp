@@ -2,10 +2,11 @@
 #include "export/parallel_runs.h"
 
 #include <cstring>
-#include <system_error>
 #include <typeinfo>
 
+#include "platform/errors.h"
 #include "platform/large_block.h"
+#include "platform/thread_start.h"
 
 namespace varnel::fixed_runs {
 namespace {
@@ -143,13 +144,13 @@ void TPieceSchedule::Stop() {
 
 TPieceThreads::~TPieceThreads() {
   schedule_.Stop();
-  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();  // joins them
 }
 
 void TPieceThreads::Start(std::function<void()> work) {
   try {
-    threads_.emplace_back(std::move(work));
-  } catch (const std::system_error&) {
+    threads_.push_back(StartThread(std::move(work)));
+  } catch (const Exception&) {
   }
 }
 

@@ -151,7 +151,7 @@ class TPieceThreads {
 
  private:
   TPieceSchedule& schedule_;
-  std::vector<std::thread> threads_;
+  std::vector<std::jthread> threads_;
 };
 
 }  // namespace fixed_runs

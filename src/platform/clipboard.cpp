@@ -2,6 +2,7 @@
 #include "platform/clipboard.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace varnel {
@@ -14,6 +15,12 @@ std::vector<std::string>& RegisteredNames() {
   return names;
 }
 
+// Writers made on several threads at once register their formats together.
+std::mutex& RegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   return a.size() == b.size() &&
@@ -23,6 +30,7 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 TClipFormat RegisterClipboardFormat(std::string_view name) {
+  const std::lock_guard lock(RegistryMutex());
   auto& names = RegisteredNames();
   for (size_t i = 0; i < names.size(); ++i) {
     if (SameNameIgnoringCase(names[i], name)) return kFirstRegisteredFormat + static_cast<TClipFormat>(i);
@@ -32,6 +40,7 @@ TClipFormat RegisterClipboardFormat(std::string_view name) {
 }
 
 std::string ClipboardFormatName(TClipFormat format) {
+  const std::lock_guard lock(RegistryMutex());
   const auto& names = RegisteredNames();
   if (format < kFirstRegisteredFormat || format - kFirstRegisteredFormat >= names.size()) return {};
   return names[format - kFirstRegisteredFormat];

@@ -592,7 +592,6 @@ std::string THTMLScanner::SampleText() const {
 bool THTMLScanner::DefaultFilterStored() const { return DefaultFilterValue() != DefaultFilterText; }
 
 void RegisterHtmlScannerModule() {
-  FillLetterValues();
   ScannerRegistry().Add(THTMLScanner::StaticClass());
 }
 

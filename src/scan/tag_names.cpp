@@ -6,7 +6,18 @@
 namespace varnel {
 namespace {
 
-std::array<std::int32_t, 256> letterValues{};
+// Constant, so that threads scanning at once read it with nothing to order.
+constexpr std::array<std::int32_t, 256> letterValues = [] {
+  std::array<std::int32_t, 256> values{};
+  for (int i = 0; i < 26; ++i) {
+    values[static_cast<std::size_t>('A' + i)] = i + 1;
+    values[static_cast<std::size_t>('a' + i)] = i + 1;
+  }
+  values['/'] = 122;
+  values['!'] = 123;
+  return values;
+}();
+static_assert(letterValues['a'] == 1 && letterValues['Z'] == 26 && letterValues['/'] == 122 && letterValues['!'] == 123);
 
 struct TTagSlot {
   int Hash;
@@ -177,23 +188,9 @@ constexpr bool IsNameLetter(unsigned char c) {
 
 constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// Runs before main, so that scanners created during static initialisation
-// elsewhere still classify names; FillLetterValues writes the same values again.
-[[maybe_unused]] const bool letterValuesFilled = (FillLetterValues(), true);
-
 }  // namespace
 
 const std::array<std::int32_t, 256>& LetterValue = letterValues;
-
-void FillLetterValues() {
-  letterValues.fill(0);
-  for (int i = 0; i < 26; ++i) {
-    letterValues[static_cast<std::size_t>('A' + i)] = i + 1;
-    letterValues[static_cast<std::size_t>('a' + i)] = i + 1;
-  }
-  letterValues['/'] = 122;
-  letterValues['!'] = 123;
-}
 
 TTagNameHash TagNameHash(std::string_view text) {
   std::uint64_t sum = 0;

@@ -18,9 +18,8 @@ enum class THtmlTokenKind : std::uint8_t;  // html_scanner.h
 inline constexpr int TagNameSlotCount = 251;
 
 // "A" to "Z" and "a" to "z" give 1 to 26, "/" 122, "!" 123, every other code 0.
-// Filled once at program start (FillLetterValues) and only read afterwards.
+// A constant table.
 extern const std::array<std::int32_t, 256>& LetterValue;
-void FillLetterValues();
 
 struct TTagNameHash {
   // A plain sum, kept in 64 bits so that no word is long enough to wrap it

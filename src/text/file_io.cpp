@@ -21,10 +21,28 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/ending_signals.h"
 #include "platform/errors.h"
 #include "platform/large_block.h"
 
 namespace varnel {
+
+// A temporary file's name as the signal handler sees it. A slot owns a copy of
+// the name, so that the handler never reads memory a writer frees; it is
+// claimed by one writer at a time and never freed, so that the handler may
+// walk the slots whatever the writers do. There are as many as writers have
+// ever been at once.
+struct TTemporarySlot {
+  enum : int { kFree, kClaimed, kCreating, kNamed, kRemoving };
+  // kClaimed: a writer owns the slot and may change the name; kCreating: the
+  // writer is creating the file of that name; kNamed: the name is a file to
+  // remove on a signal; kRemoving: a handler is removing it, and the program
+  // is about to end.
+  std::atomic<int> state{kClaimed};
+  TTemporarySlot* next = nullptr;
+  char name[PATH_MAX] = {};
+};
+
 namespace {
 
 constexpr size_t kWriteBuffer = 65536;
@@ -37,7 +55,18 @@ constexpr size_t kWriteBuffer = 65536;
   throw Exception("Cannot create file \"" + path + "\". " + reason);
 }
 
+// A write past the file-size limit raises SIGXFSZ in the thread that made it.
+// In a thread that holds the ending signals back it would stay pending there
+// for good; it is sent to the process instead, whose main thread ends it as
+// the signal does: temporary files removed. Where it is ignored, the write's
+// failure is all there is.
+void PassOnFileSizeSignal() {
+  sigset_t blocked;
+  if (pthread_sigmask(SIG_BLOCK, nullptr, &blocked) == 0 && sigismember(&blocked, SIGXFSZ) == 1) kill(getpid(), SIGXFSZ);
+}
+
 [[noreturn]] void FailWrite(const std::string& name, int error) {
+  if (error == EFBIG) PassOnFileSizeSignal();
   throw Exception("Stream write error \"" + name + "\". " + std::strerror(error));
 }
 
@@ -50,52 +79,113 @@ struct FdCloser {
 
 // ---- temporary files and the signals that end the program ----------------
 
-// The temporary files being written, for the signal handler. A slot holds the
-// name while the file exists; the handler only reads the slots and unlinks.
-std::array<std::atomic<const char*>, 4> gTemporaries{};
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+std::atomic<TTemporarySlot*> gSlots{nullptr};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<TTemporarySlot*>::is_always_lock_free,
+              "the signal handler reads the slots");
+
+// Set by the first handler to run: from then on no writer creates a file.
+std::atomic<bool> gEnding{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void RemoveTemporariesAndEnd(int signal) {
-  for (const std::atomic<const char*>& slot : gTemporaries) {
-    if (const char* name = slot.load()) unlink(name);
+  // The interrupted code may be about to read errno; unlink must not change it.
+  const int savedErrno = errno;
+  gEnding = true;
+  for (TTemporarySlot* slot = gSlots.load(); slot; slot = slot->next) {
+    // A file being created is waited for: it is named within a system call.
+    // Its writer checked gEnding after it began, or will see it set.
+    int state = slot->state.load();
+    while (state == TTemporarySlot::kCreating) state = slot->state.load();
+    if (state == TTemporarySlot::kRemoving ||
+        (state == TTemporarySlot::kNamed && slot->state.compare_exchange_strong(state, TTemporarySlot::kRemoving))) {
+      unlink(slot->name);
+    }
   }
   // The handler was reset to the default on entry; the signal, blocked while
   // the handler runs, ends the program as soon as the handler returns.
   raise(signal);
+  errno = savedErrno;
 }
 
-// Keeps the ending signals from arriving while a temporary file is created or
-// removed, so that it never exists without its slot.
-class TSignalsHeld {
- public:
-  TSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal : kEndingSignals) sigaddset(&held, signal);
-    pthread_sigmask(SIG_BLOCK, &held, &saved_);
-  }
-  ~TSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  TSignalsHeld(const TSignalsHeld&) = delete;
-  TSignalsHeld& operator=(const TSignalsHeld&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
-void RegisterTemporary(const char* name) {
-  for (std::atomic<const char*>& slot : gTemporaries) {
-    const char* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, name)) return;
-  }
-  // More files at once than slots: this one is still removed on every other way out.
+// A thread that would create a file once a handler has begun waits for the
+// end instead, which comes once the handler returns.
+[[noreturn]] void AwaitTheEnd() {
+  for (;;) pause();
 }
 
-void UnregisterTemporary(const char* name) {
-  for (std::atomic<const char*>& slot : gTemporaries) {
-    const char* expected = name;
-    if (slot.compare_exchange_strong(expected, nullptr)) return;
+TTemporarySlot& ClaimTemporarySlot() {
+  for (TTemporarySlot* slot = gSlots.load(); slot; slot = slot->next) {
+    int free = TTemporarySlot::kFree;
+    if (slot->state.compare_exchange_strong(free, TTemporarySlot::kClaimed)) return *slot;
   }
+  auto* slot = new TTemporarySlot;  // kept for the program's life, as the handler may read it
+  slot->next = gSlots.load();
+  while (!gSlots.compare_exchange_weak(slot->next, slot)) {
+  }
+  return *slot;
 }
+
+// Withdraws the name from the handler, once its file is gone or renamed.
+void Unname(TTemporarySlot& slot) {
+  int named = TTemporarySlot::kNamed;
+  if (slot.state.compare_exchange_strong(named, TTemporarySlot::kClaimed) || named == TTemporarySlot::kClaimed) {
+    return;
+  }
+  AwaitTheEnd();
+}
+
+// Creates a file through `create` (which returns -1 and sets errno where it
+// fails) under the name, which is in the slot for the handler first, so that
+// the file never exists without its slot. The calling thread holds the ending
+// signals back, as the handler waits for a file being created. Fails with
+// ENAMETOOLONG for a name longer than the system takes.
+template <class Create>
+int CreateNamed(TTemporarySlot& slot, const std::string& name, Create create) {
+  Unname(slot);
+  if (name.size() >= sizeof slot.name) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(slot.name, name.c_str(), name.size() + 1);
+  slot.state.store(TTemporarySlot::kCreating);
+  if (gEnding) {
+    // Out of the handler's way first: it waits for a file being created.
+    slot.state.store(TTemporarySlot::kClaimed);
+    AwaitTheEnd();
+  }
+  const int result = create();
+  const int error = errno;
+  slot.state.store(result >= 0 ? TTemporarySlot::kNamed : TTemporarySlot::kClaimed);
+  errno = error;
+  return result;
+}
+
+void ReleaseSlot(TTemporarySlot*& slot) {
+  if (!slot) return;
+  Unname(*slot);
+  slot->state.store(TTemporarySlot::kFree);
+  slot = nullptr;
+}
+
+std::atomic<bool> gUnnamedTemporaries{true};
+
+// Gives the unnamed file open on `fd` the name `name`. Returns 0 or the
+// system's error number.
+int LinkUnnamed(int fd, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  int error = errno;
+  if (error == ENOENT && access("/proc/self/fd", F_OK) != 0) {
+    // Without /proc, only a caller with CAP_DAC_READ_SEARCH may name it.
+    if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    error = errno;
+  }
+  return error;
+}
+
+// The standard descriptors that were closed when the program started, and
+// that now hold /dev/null in their place.
+std::array<std::atomic<bool>, 3> gClosedAtStart{};
 
 // A name for the temporary file beside `target`: hidden, after the target, but
 // never longer than a file name may be, so that any name the target may have works.
@@ -118,6 +208,8 @@ std::string TemporaryName(const std::filesystem::path& target) {
 }
 
 // ---- which file a name means ---------------------------------------------
+
+bool ClosedAtStart(int fd) { return fd >= 0 && fd <= 2 && gClosedAtStart[static_cast<size_t>(fd)]; }
 
 // The descriptor a name stands for: /dev/stdin, /dev/stdout, /dev/stderr,
 // /dev/fd/N and /proc/self/fd/N (also by the program's own process id).
@@ -163,6 +255,7 @@ TResolved ResolveLinks(const std::string& fileName, const std::string& display) 
   std::filesystem::path current(AbsolutePath(fileName));
   for (int hops = 0;; ++hops) {
     if (const std::optional<int> fd = DescriptorOfName(current.lexically_normal().string())) {
+      if (ClosedAtStart(*fd)) FailCreate(display, std::strerror(EBADF));
       if (fcntl(*fd, F_GETFD) < 0) FailCreate(display, std::strerror(ENOENT));
       return TResolved{{}, fd};
     }
@@ -272,12 +365,14 @@ std::string ReadStandardInput() {
   const auto fail = [](int error) {
     throw Exception(std::string("Cannot read standard input. ") + std::strerror(error));
   };
+  if (ClosedAtStart(STDIN_FILENO)) fail(EBADF);
   std::string data = ReadDescriptor(STDIN_FILENO, 0, kLargestText + kPage, fail);
   if (data.size() > kLargestText) fail(EFBIG);
   return data;
 }
 
 void WriteToDescriptor(int fd, std::string_view bytes, const std::string& name) {
+  if (ClosedAtStart(fd)) FailWrite(name, EBADF);
   const char* data = bytes.data();
   size_t size = bytes.size();
   while (size > 0) {
@@ -301,6 +396,21 @@ void RemoveTemporaryFilesOnSignals() {
     sigaction(signal, &action, nullptr);
   }
 }
+
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number is this one, as those below it are open.
+    const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null == fd) {
+      gClosedAtStart[static_cast<size_t>(fd)] = true;
+    } else if (null >= 0) {
+      close(null);
+    }
+  }
+}
+
+void UseUnnamedTemporaryFiles(bool use) { gUnnamedTemporaries = use; }
 
 TFileReplacer::TFileReplacer(const std::string& fileName) : display_(QuotedName(AbsolutePath(fileName))) {
   const TResolved resolved = ResolveLinks(fileName, display_);
@@ -332,39 +442,80 @@ TFileReplacer::~TFileReplacer() {
   RemoveTemporary();
 }
 
+std::string TFileReplacer::Folder() const {
+  const std::filesystem::path target(target_);
+  return target.has_parent_path() ? target.parent_path().string() : ".";
+}
+
 void TFileReplacer::CreateTemporary() {
-  const TSignalsHeld held;
+  // A file with no name until it is whole: nothing is left behind whatever
+  // ends the program. Where the file system has none, or refuses one for any
+  // other reason, a named file reports what is wrong.
+  if (gUnnamedTemporaries) {
+    // Mode 0666: the kernel applies the umask, or the folder's default ACL.
+    fd_ = open(Folder().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return;
+  }
+  const TEndingSignalsHeld held;
+  slot_ = &ClaimTemporarySlot();
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = TemporaryName(target_);
-    // Mode 0666: the kernel applies the umask, or the folder's default ACL.
-    fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    fd_ = CreateNamed(*slot_, temp_, [&] {
+      return open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    });
     if (fd_ >= 0 || errno != EEXIST) break;
   }
   if (fd_ < 0) {
     const int error = errno;
     temp_.clear();
+    ReleaseSlot(slot_);
     FailCreate(display_, std::strerror(error));
   }
-  RegisterTemporary(temp_.c_str());
 }
 
 void TFileReplacer::RemoveTemporary() {
-  if (temp_.empty()) return;
-  const TSignalsHeld held;
-  unlink(temp_.c_str());
-  UnregisterTemporary(temp_.c_str());
+  const TEndingSignalsHeld held;
+  if (!temp_.empty()) unlink(temp_.c_str());
   temp_.clear();
+  ReleaseSlot(slot_);
+}
+
+std::string TFileReplacer::TemporaryPath() const {
+  return temp_.empty() ? "/proc/self/fd/" + std::to_string(fd_) : temp_;
 }
 
 void TFileReplacer::KeepWhatBelongsToTheTarget() {
-  struct stat old {};
-  if (stat(target_.c_str(), &old) != 0) return;
+  // What is needed of the old file is copied out at once: GCC 12 warns falsely
+  // (-Wdangling-pointer, optimised builds) where the stat buffer, whose
+  // address stat() was given, is read after the calls below.
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;
+  {
+    struct stat old {};
+    if (stat(target_.c_str(), &old) != 0) return;
+    owner = old.st_uid;
+    group = old.st_gid;
+    mode = old.st_mode;
+  }
   // Each step is best effort, as for cp -p: where the system refuses one (an
   // ordinary user cannot give a file away), the page is still written.
   // The owner first: changing it clears the set-user-ID bits set afterwards.
-  (void)fchown(fd_, old.st_uid, old.st_gid);
-  if (perm_copy_file(target_.c_str(), temp_.c_str(), nullptr) != 0) (void)fchmod(fd_, old.st_mode & 07777);
-  (void)attr_copy_file(target_.c_str(), temp_.c_str(), nullptr, nullptr);
+  const bool ownerKept = fchown(fd_, owner, group) == 0;
+  const bool groupKept = ownerKept || fchown(fd_, static_cast<uid_t>(-1), group) == 0;
+  const std::string path = TemporaryPath();
+  if (perm_copy_file(target_.c_str(), path.c_str(), nullptr) != 0) (void)fchmod(fd_, mode & 07777);
+  // Extended attributes are set through a descriptor: a file with no name has
+  // only the descriptor's link in /proc, which the path calls do not follow.
+  const FdCloser source{open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  const int copied = source.fd >= 0 ? attr_copy_fd(target_.c_str(), source.fd, path.c_str(), fd_, nullptr, nullptr)
+                                    : attr_copy_file(target_.c_str(), path.c_str(), nullptr, nullptr);
+  (void)copied;
+  // A set-ID bit is kept only with the owner or group it gives: the new file
+  // of one who may not give it away is not to run as that file's owner.
+  const mode_t lost = (ownerKept ? 0 : S_ISUID) | (groupKept ? 0 : S_ISGID);
+  struct stat now {};
+  if (lost != 0 && fstat(fd_, &now) == 0 && (now.st_mode & lost) != 0) (void)fchmod(fd_, now.st_mode & 07777 & ~lost);
 }
 
 void TFileReplacer::Write(std::string_view bytes) {
@@ -386,19 +537,43 @@ void TFileReplacer::Commit() {
   // On disk before the rename and the rename on disk after it, so that even a
   // power loss leaves the new page or the old file, never an empty one.
   if (fsync(fd_) != 0) FailWrite(display_, errno);
+  if (temp_.empty()) NameUnnamed();
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) FailWrite(display_, errno);
-  if (rename(temp_.c_str(), target_.c_str()) != 0) FailCreate(display_, std::strerror(errno));
-  {
-    const TSignalsHeld held;
-    UnregisterTemporary(temp_.c_str());
+  if (!temp_.empty()) {
+    if (rename(temp_.c_str(), target_.c_str()) != 0) FailCreate(display_, std::strerror(errno));
+    const TEndingSignalsHeld held;
     temp_.clear();
+    ReleaseSlot(slot_);
   }
-  const std::filesystem::path target(target_);
-  const FdCloser folder{open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  const FdCloser folder{open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   // The page is in place; a folder that cannot be flushed changes nothing for it.
   if (folder.fd >= 0) (void)fsync(folder.fd);
+}
+
+void TFileReplacer::NameUnnamed() {
+  // A new file takes its name at once; only where one has appeared since, or
+  // an old one is to be replaced, does it take a temporary name to rename.
+  int error = exists_ ? EEXIST : LinkUnnamed(fd_, target_);
+  if (error == 0) return;
+  if (error != EEXIST) FailCreate(display_, std::strerror(error));
+  const TEndingSignalsHeld held;
+  slot_ = &ClaimTemporarySlot();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_ = TemporaryName(target_);
+    const int linked = CreateNamed(*slot_, temp_, [&] {
+      errno = LinkUnnamed(fd_, temp_);
+      return errno == 0 ? 0 : -1;
+    });
+    error = linked == 0 ? 0 : errno;
+    if (error != EEXIST) break;
+  }
+  if (error != 0) {
+    temp_.clear();
+    ReleaseSlot(slot_);
+    FailCreate(display_, std::strerror(error));
+  }
 }
 
 void TFileReplacer::WriteAt(std::string_view bytes, size_t offset) {

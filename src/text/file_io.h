@@ -38,15 +38,29 @@ std::string ReadStandardInput();
 // Fails with "Stream write error "<name>". <reason>".
 void WriteToDescriptor(int fd, std::string_view bytes, const std::string& name);
 
-// Makes the signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGXFSZ)
-// remove the temporary file of a TFileReplacer first; the program then ends as
-// the signal would have ended it. Signals the program ignores stay ignored.
+// Makes the signals that end the program (kEndingSignals) remove the named
+// temporary files of every TFileReplacer first; the program then ends as the
+// signal would have ended it. Signals the program ignores stay ignored.
 void RemoveTemporaryFilesOnSignals();
 
+// Opens /dev/null on any of descriptors 0 to 2 that is closed, so that no file
+// or connection opened later takes its number; the program still treats it as
+// closed ("Bad file descriptor").
+void OpenClosedStandardDescriptors();
+
+// Whether TFileReplacer writes a file with no name until it is whole (the
+// default), or, as where the file system has no such files, a named temporary
+// file from the start. For tests.
+void UseUnnamedTemporaryFiles(bool use);
+
+struct TTemporarySlot;
+
 // Replaces a file through a temporary file beside it, renamed over the target
-// by Commit only when every byte is written and flushed to disk. Until then,
-// and after any failure, the old file stays exactly as it was; the temporary
-// file is removed. The new file keeps the old one's owner, group, permissions,
+// by Commit only when every byte is written and flushed to disk. The file has
+// no name until then where the file system allows (O_TMPFILE), so that even
+// SIGKILL leaves nothing behind; elsewhere a named one is removed on every way
+// out but SIGKILL. Until then, and after any failure, the old file stays
+// exactly as it was. The new file keeps the old one's owner, group, permissions,
 // access control list and extended attributes; a new file gets what the
 // folder's default ACL and the umask give. A symbolic link is followed where
 // the kernel would follow it for open, and stays a link. A name of an open
@@ -77,13 +91,18 @@ class TFileReplacer {
 
  private:
   void CreateTemporary();
+  void NameUnnamed();
   void RemoveTemporary();
   void KeepWhatBelongsToTheTarget();
   void Flush();
+  std::string Folder() const;
+  // A name by which the temporary file may be opened, named or not.
+  std::string TemporaryPath() const;
 
   std::string target_;   // the path to replace, symbolic links resolved
   std::string display_;  // the absolute name for messages
-  std::string temp_;
+  std::string temp_;  // the temporary file's name; empty while it has none
+  TTemporarySlot* slot_ = nullptr;  // the name as the signal handler sees it
   int fd_ = -1;
   bool stream_ = false;  // fd_ is a descriptor the program was given
   bool exists_ = false;  // the target is there to be replaced

@@ -274,7 +274,8 @@ TEST_F(ExporterTest, ClipboardTransfer) {
   EXPECT_EQ(*clipboard.GetData(0xC123), std::string(exporter.Output()) + '\0');
 
   clipboard.SetUnreachable(true);
-  EXPECT_THAT([&] { exporter.PutOnClipboard(clipboard); }, ThrowsMessage<EOutOfMemory>(StrEq("Out of memory")));
+  // The clipboard's own failure, not a made-up one.
+  EXPECT_THAT([&] { exporter.PutOnClipboard(clipboard); }, ThrowsMessage<Exception>(StrEq("Cannot open clipboard")));
 }
 
 TEST_F(ExporterTest, SettersThatEmptyTheBuffer) {

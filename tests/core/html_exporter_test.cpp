@@ -138,11 +138,11 @@ TEST(ExporterHtml, GoldenPages) {
          w.writer.SetUseBackground(true);
        },
        ".html1-text { }", ".html1-text { background-color: #FFFFFF; }"},
-      // Written as given, reserved characters and "%" included; the run goes on
-      // across the line end.
+      // Reserved characters as references, "%" as it is, a control character
+      // as a blank; the run goes on across the line end.
       {"odd_title.html", {"first line", "second line"},
-       [](TPlainWriter& w) { w.writer.SetTitle("Fish & Chips <100% %s %d>"); }, "<title>Untitled</title>",
-       "<title>Fish & Chips <100% %s %d></title>"},
+       [](TPlainWriter& w) { w.writer.SetTitle("Fish & Chips <100% %s %d>\t\x01" "caf\xC3\xA9"); },
+       "<title>Untitled</title>", "<title>Fish &amp; Chips &lt;100% %s %d&gt;  caf&eacute;</title>"},
   };
   const std::string head = ReadFile(kPages / "head.html");
   ASSERT_TRUE(head.ends_with("<body>\r\n")) << "pages/head.html is missing or cut short";
@@ -384,7 +384,7 @@ TEST(ExporterHtml, PagesAreValidXhtml) {
          w.scanner->TextAttri()->SetStyle(fsItalic | fsUnderline | fsStrikeOut);
          w.writer.SetUseBackground(true);
        }},
-      {"title", {"x", "y"}, [](TPlainWriter& w) { w.writer.SetTitle("100% &amp; %s \xE9 'quoted' \"too\""); }},
+      {"title", {"x", "y"}, [](TPlainWriter& w) { w.writer.SetTitle("100% & <b> %s \xE9 'quoted' \"too\"\x01"); }},
       {"every_byte", {everyByte}, [](TPlainWriter&) {}},
   };
   for (const Case& c : cases) {
@@ -400,7 +400,9 @@ TEST(ExporterHtml, PagesAreValidXhtml) {
   TPlainWriter w;
   std::string report;
   w.writer.SetTitle("Fish & Chips");
-  EXPECT_FALSE(ValidatesAsXhtml(dir.Path(), "raw_ampersand", Export(w.writer, {"x"}), &report));
+  std::string raw = Export(w.writer, {"x"});
+  raw.replace(raw.find("&amp;"), 5, "&");
+  EXPECT_FALSE(ValidatesAsXhtml(dir.Path(), "raw_ampersand", raw, &report));
   w.writer.SetTitle("Untitled");
   std::string page = Export(w.writer, {"x"});
   page.erase(page.find("<pre>\r\n"), 7);

@@ -181,7 +181,7 @@ TEST_F(HtmlScanner, RecognisesEveryNamedReference) {
     SCOPED_TRACE(std::string(name));
     EXPECT_TRUE(name.size() >= 4 && name.size() <= 10 && name.front() == '&' && name.back() == ';');
     scanner.ClearRange();
-    const std::string line = "x" + std::string(name) + "y";
+    const std::string line = std::string("x").append(name).append("y");
     EXPECT_EQ(ScanLine(scanner, line), Show({{Text, "x"}, {EscapeAmpersand, name}, {Text, "y"}}));
     // Cut short by one byte, it is plain text.
     const std::string_view cut = name.substr(0, name.size() - 1);

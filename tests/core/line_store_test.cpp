@@ -97,7 +97,7 @@ TEST(LineStore, ManyEditsKeepTheirText) {
   TLineStore store;
   for (int i = 0; i < 300; ++i) store.PutLine(i, "line " + std::to_string(i));
   for (int round = 0; round < 5; ++round) {
-    for (int i = 0; i < 300; ++i) store.PutLine(i, "r" + std::to_string(round) + " " + std::to_string(i));
+    for (int i = 0; i < 300; ++i) store.PutLine(i, std::string("r").append(std::to_string(round)) + " " + std::to_string(i));
   }
   store.DeleteLines(0, 100);
   EXPECT_EQ(store.LineCount(), 200);

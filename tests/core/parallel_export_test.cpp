@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -461,6 +462,36 @@ TEST(ParallelExport, ScannersOfOtherKindsAndTheirFailures) {
   TClassScanner::failOn = 0;
   exporter.ExportAllLines(&lines);
   EXPECT_EQ(exporter.Output(), serial);
+}
+
+// Many threads on many small pieces, several exports at once: the shared
+// tables, the schedule and the joining under load (ThreadSanitizer runs this
+// too). Every page is the one-thread page.
+TEST(ParallelExport, StressManyThreadsAndExportsAtOnce) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    text += "<tr class=\"r" + std::to_string(i % 7) + "\"><td>caf\xE9 &amp; " + std::to_string(i) + "</td></tr>\n";
+    if (i % 40 == 0) text += "<!-- a comment\n over two lines -->\n";
+  }
+  TLineStore lines;
+  Load(lines, text);
+  const TSetup& setup = kSetups[0];
+  const TPage serial = Export(lines, setup, {});
+  std::vector<std::jthread> exports;
+  std::atomic<int> threaded{0};
+  std::atomic<int> wrong{0};
+  for (int e = 0; e < 3; ++e) {
+    exports.emplace_back([&, e] {
+      for (int round = 0; round < 4; ++round) {
+        const TPage page = Export(lines, setup, {static_cast<unsigned>(4 + e), 256});
+        if (page.bytes != serial.bytes) ++wrong;
+        if (page.threadsUsed > 1) ++threaded;
+      }
+    });
+  }
+  exports.clear();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(threaded, 12);
 }
 
 }  // namespace

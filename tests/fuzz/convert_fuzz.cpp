@@ -274,7 +274,7 @@ constexpr std::string_view kDocumentTail = "</body>\r\n</html>";
 
 // The body of a page, after checking the page's form around it.
 std::string_view BodyOf(std::string_view page, const TExporterHTML& exporter, const std::string& title) {
-  const std::string titleElement = "\r\n<title>" + title + "</title>\r\n";
+  const std::string titleElement = "\r\n<title>" + exporter.TitleContent() + "</title>\r\n";
   if (!exporter.AsPlainText()) {
     const Description d = ReadDescription(page);
     Check(d.startHTML == 105 && page.substr(d.startHTML).starts_with(kXmlDeclaration), "StartHTML misses the head");

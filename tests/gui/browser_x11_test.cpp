@@ -15,6 +15,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <memory>
+#include <optional>
 
 #include "app/gui/code_editor.h"
 #include "app/gui/main_window.h"
@@ -26,19 +27,19 @@
 #include "scan/html_scanner.h"
 #include "xclip_reader.h"
 
+// Declared before its first use in a test table, as a Release build requires.
+Q_DECLARE_METATYPE(varnel::TPageScheme)
+
 namespace varnel {
 namespace {
 
-// Runs a script in the page and waits for its answer.
+// Runs a script in the page and waits for its answer. The answer is shared
+// with the callback, which may still come after the wait has given up.
 QString RunScript(QWebEnginePage& page, const QString& script) {
-  QString answer;
-  bool done = false;
-  page.runJavaScript(script, [&](const QVariant& result) {
-    answer = result.toString();
-    done = true;
-  });
-  if (!QTest::qWaitFor([&] { return done; }, 10000)) return QStringLiteral("(no answer)");
-  return answer;
+  const auto answer = std::make_shared<std::optional<QString>>();
+  page.runJavaScript(script, [answer](const QVariant& result) { *answer = result.toString(); });
+  if (!QTest::qWaitFor([&] { return answer->has_value(); }, 10000)) return QStringLiteral("(no answer)");
+  return **answer;
 }
 
 }  // namespace
@@ -165,8 +166,6 @@ class BrowserX11Test : public QObject {
 };
 
 }  // namespace varnel
-
-Q_DECLARE_METATYPE(varnel::TPageScheme)
 
 int main(int argc, char** argv) {
   varnel::PrepareWebEngine();

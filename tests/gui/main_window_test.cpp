@@ -5,6 +5,10 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -33,6 +37,7 @@
 #include "app/startup.h"
 #include "app/varnel_version.h"
 #include "platform/in_process_clipboard.h"
+#include "platform/thread_start.h"
 #include "scan/html_scanner.h"
 #include "test_files.h"
 
@@ -48,6 +53,42 @@ std::string SamplePage() {
 
 std::string ClipboardBytes() { return QStringToBytes(QGuiApplication::clipboard()->text()); }
 
+// Holds Convert's export at its first report of progress past the start,
+// once armed, until the test releases it: the export is then surely still
+// running, whatever the machine.
+struct TExportGate {
+  void Arrive(int done) {
+    std::unique_lock lock(mutex);
+    if (!armed || done == 0) return;
+    armed = false;
+    reached = true;
+    changed.wait(lock, [this] { return released; });
+  }
+  void Arm() {
+    const std::lock_guard lock(mutex);
+    armed = true;
+    reached = released = false;
+  }
+  bool Reached() {
+    const std::lock_guard lock(mutex);
+    return reached;
+  }
+  void Release() {
+    {
+      const std::lock_guard lock(mutex);
+      released = true;
+      armed = false;
+    }
+    changed.notify_all();
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool armed = false;
+  bool reached = false;
+  bool released = false;
+};
+
 // One window with everything it would show recorded instead.
 struct Harness {
   explicit Harness(TClipboard& clipboard) {
@@ -61,9 +102,17 @@ struct Harness {
     services.showAbout = [this](const QString& text) { abouts.append(text); };
     services.openUrl = [this](const QUrl& url) { urls.append(url); };
     services.showPreview = [this] { ++previews; };
+    services.exportProgress = [gate = gate](int done, int) { gate->Arrive(done); };
     form = std::make_unique<TForm1>(clipboard, std::move(services));
     form->show();
   }
+  // A held export is let go before the window waits for it.
+  ~Harness() {
+    gate->Release();
+    form.reset();
+  }
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
 
   // Clicks the button or triggers the menu item of that name; waits for
   // Convert to end.
@@ -92,6 +141,7 @@ struct Harness {
     return Run(QStringLiteral("BitBtn3")) && !Output().WholeText().empty() && PreviewShown();
   }
 
+  std::shared_ptr<TExportGate> gate = std::make_shared<TExportGate>();
   QStringList answers;
   QList<QFileDialog*> dialogs;
   QStringList startNames;
@@ -365,7 +415,7 @@ class MainWindowTest : public QObject {
   void clipboardFailures_data() {
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<QString>("message");
-    QTest::newRow("convert") << QStringLiteral("BitBtn3") << QStringLiteral("Out of memory.");
+    QTest::newRow("convert") << QStringLiteral("BitBtn3") << QStringLiteral("Cannot open clipboard.");
     QTest::newRow("copy") << QStringLiteral("BitBtn8") << QStringLiteral("Cannot open clipboard.");
     QTest::newRow("copy formatted") << QStringLiteral("Copyformatted1") << QStringLiteral("Cannot open clipboard.");
   }
@@ -383,6 +433,30 @@ class MainWindowTest : public QObject {
     QVERIFY(h.Source().WholeText() == "<b>kept</b>");
     if (trigger != QLatin1String("BitBtn3")) QVERIFY(h.Output().WholeText() == output);
     QVERIFY(h.form->isVisible());
+  }
+
+  // A thread the system will not give, for the export or for the page it
+  // makes: Convert says so, leaves the editors as they were, and works again.
+  void convertWithoutThreads_data() {
+    QTest::addColumn<long>("starts");
+    QTest::newRow("the export") << 0L;
+    QTest::newRow("the page's lines") << 1L;
+  }
+  void convertWithoutThreads() {
+    QFETCH(long, starts);
+    TInProcessClipboard clipboard;
+    Harness h(clipboard);
+    QVERIFY(h.Converted("<b>kept</b>"));
+    const std::string output = h.Output().WholeText();
+    FailThreadStartsAfter(starts);
+    const bool ended = h.Run(QStringLiteral("BitBtn3"));
+    FailThreadStartsAfter(-1);
+    QVERIFY(ended);
+    QCOMPARE(h.errors, QStringList{QStringLiteral("Cannot start a thread. Resource temporarily unavailable.")});
+    QVERIFY(h.Source().WholeText() == "<b>kept</b>");
+    if (starts == 0) QVERIFY(h.Output().WholeText() == output);
+    QVERIFY(h.Converted("<b>again</b>"));
+    QCOMPARE(h.errors.size(), 1);
   }
 
   void loadFromFile_data() {
@@ -681,40 +755,31 @@ class MainWindowTest : public QObject {
     const std::string before = h.Output().WholeText();
     QVERIFY(ClipboardBytes() == before);
 
-    // A source large enough that its export outlasts the delay, and the bar's
-    // first move, on this machine.
+    // The export is held past its first lines until Cancel: the bar shows
+    // after the delay, with those lines done, whatever the machine.
     const auto progress = [&] { return h.form->findChild<QProgressBar*>(QStringLiteral("ConvertProgress"))->value(); };
-    std::string source;
+    const std::string source = LargeSource(1'500'000);
     testing::TempDir dir;
-    for (size_t size = 6'000'000;; size *= 3) {
-      QVERIFY2(size < 200'000'000, "no export outlasted the delay");
-      source = LargeSource(size);
-      testing::WriteFile(dir.File("large.txt"), source);
-      h.Source().LoadFile(dir.File("large.txt"));
-      QGuiApplication::clipboard()->setText(QString::fromStdString(before));
-      QElapsedTimer clock;
-      clock.start();
-      QTest::mouseClick(h.Button("BitBtn3"), Qt::LeftButton);
-      QVERIFY(h.form->Converting());
-      QVERIFY(!h.ProgressShown());
-      QVERIFY(h.Output().WholeText() == before);
-      QVERIFY(QTest::qWaitFor([&] { return h.ProgressShown() || !h.form->Converting(); }, 60000));
-      const qint64 shownAfter = clock.elapsed();
-      if (h.form->Converting()) {
-        QVERIFY2(shownAfter >= kConvertProgressDelayMs - 20, qPrintable(QString::number(shownAfter)));
-        QVERIFY(h.Button("ConvertCancel")->isVisible());
-        static_cast<void>(QTest::qWaitFor([&] { return progress() > 0 || !h.form->Converting(); }, 5000));
-      }
-      // Still converting here, Cancel comes before the end is seen.
-      if (h.form->Converting() && progress() > 0) break;
-      // Done too soon: let it end, and start again from the page before.
-      QVERIFY(QTest::qWaitFor([&] { return !h.form->Converting(); }, 600000));
-      QVERIFY(h.Converted("<b>before</b>"));
-    }
+    testing::WriteFile(dir.File("large.txt"), source);
+    h.Source().LoadFile(dir.File("large.txt"));
+    h.gate->Arm();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(h.Button("BitBtn3"), Qt::LeftButton);
+    QVERIFY(h.form->Converting());
+    QVERIFY(!h.ProgressShown());
+    QVERIFY(h.Output().WholeText() == before);
+    QVERIFY(QTest::qWaitFor([&] { return h.gate->Reached(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return h.ProgressShown(); }, 60000));
+    QVERIFY2(clock.elapsed() >= kConvertProgressDelayMs - 20, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(h.form->Converting());
+    QVERIFY(h.Button("ConvertCancel")->isVisible());
+    QVERIFY(QTest::qWaitFor([&] { return progress() > 0; }, 5000));
 
     QTest::mouseClick(h.Button("ConvertCancel"), Qt::LeftButton);
     QVERIFY(!h.form->Converting());
     QVERIFY(!h.ProgressShown());
+    h.gate->Release();
     QTest::qWait(500);  // whatever the stopped export does next must not show
     QVERIFY(h.Output().WholeText() == before);
     QVERIFY(h.Output().ShownText() == before);
@@ -873,83 +938,21 @@ class MainWindowTest : public QObject {
     }
   }
 
-  // Convert of a 27.8 MB source: the longest the event loop went without
-  // turning, measured by a timer that asks to run every 10 ms, and when the
-  // page showed. Printed for the record, not checked.
-  void convertStall() {
-    const std::string source = LargeSource(27'800'000);
-    testing::TempDir dir;
-    testing::WriteFile(dir.File("source.txt"), source);
-    Harness h(clipboard_);
-    QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
-    h.Source().LoadFile(dir.File("source.txt"));
-
-    // Twice: the second page replaces the first.
-    for (const char* round : {"into an empty editor", "over the page before"}) {
-      QElapsedTimer clock;
-      qint64 last = 0;
-      qint64 longest = 0;
-      QTimer probe;
-      probe.setInterval(10);
-      QObject::connect(&probe, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-      });
-      clock.start();
-      probe.start();
-      QTest::mouseClick(h.Button("BitBtn3"), Qt::LeftButton);
-      const qint64 click = clock.elapsed();
-      QVERIFY(QTest::qWaitFor([&] { return !h.form->Converting(); }, 600000));
-      h.Output().viewport()->repaint();
-      const qint64 shown = clock.elapsed();
-      probe.stop();
-      longest = std::max(longest, shown - last);
-      QVERIFY(h.errors.isEmpty());
-      QVERIFY(h.PreviewShown());
-      QVERIFY(AtFirstLine(h.Output()));
-      const size_t page = h.Output().WholeText().size();
-      qInfo("source of %zu bytes, page of %zu bytes %s: the click returned after %lld ms, page shown after %lld ms, "
-            "longest event-loop stall %lld ms",
-            source.size(), page, round, click, shown, longest);
-    }
-  }
-
-  // A page of ten megabytes opens, shows and scrolls. The times are printed
-  // for the record, not checked.
+  // A page of ten megabytes opens, shows and scrolls to its end. (Its times
+  // are recorded by bench/window_times.cpp.)
   void largePage() {
-    std::string source;
-    for (int i = 0; source.size() < 700'000; ++i) {
-      source += "<tr><td class=\"n\">" + std::to_string(i) + "</td><td>caf\xE9 &amp; cr\xE8me</td></tr>\r\n";
-      if (i % 50 == 0) source += "<!-- a comment\r\n   over two lines -->\r\n";
-    }
     testing::TempDir dir;
-    testing::WriteFile(dir.File("large.txt"), source);
+    testing::WriteFile(dir.File("large.txt"), LargeSource(700'000));
     Harness h(clipboard_);
     h.form->resize(900, 800);
     QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
     h.Source().LoadFile(dir.File("large.txt"));
-
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(h.Run(QStringLiteral("BitBtn3")));
-    const qint64 convert = clock.restart();
-    h.Output().viewport()->repaint();
-    const qint64 firstScreen = clock.restart();
     QVERIFY(h.Output().WholeText().size() >= 10'000'000);
-
     h.Output().setFocus();
     QTest::keyClick(&h.Output(), Qt::Key_End, Qt::ControlModifier);
     h.Output().viewport()->repaint();
-    const qint64 toEnd = clock.restart();
-    for (int i = 0; i < 20; ++i) QTest::keyClick(&h.Output(), Qt::Key_PageUp);
-    h.Output().viewport()->repaint();
-    const qint64 pageUps = clock.restart();
-    h.Output().SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(h.Output().lines() / 2));
-    h.Output().viewport()->repaint();
-    const qint64 middle = clock.restart();
-    qInfo("page of %zu bytes, %d lines: Convert and show %lld ms, first screen %lld ms, to the end %lld ms, "
-          "20 pages up %lld ms, to the middle %lld ms",
-          h.Output().WholeText().size(), h.Output().Lines().LineCount(), convert, firstScreen, toEnd, pageUps, middle);
+    QCOMPARE(h.Output().SendScintilla(Sci::SCI_GETCURRENTPOS), h.Output().SendScintilla(Sci::SCI_GETLENGTH));
 
     // The last lines are coloured as the scanner reads them.
     const TCustomScanner& scanner = h.form->Scanner();

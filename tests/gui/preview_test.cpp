@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <memory>
+#include <optional>
 
 #include "app/gui/preview_window.h"
 #include "app/startup.h"
@@ -20,15 +22,13 @@ namespace varnel {
 namespace {
 
 // Runs a script in the page and waits for its result.
+// The answer is shared with the callback, which may still come after the
+// wait has given up.
 QVariant RunScript(QWebEnginePage* page, const QString& script) {
-  QVariant result;
-  bool done = false;
-  page->runJavaScript(script, [&](const QVariant& value) {
-    result = value;
-    done = true;
-  });
-  if (!QTest::qWaitFor([&] { return done; }, 20000)) return QStringLiteral("(no answer)");
-  return result;
+  const auto answer = std::make_shared<std::optional<QVariant>>();
+  page->runJavaScript(script, [answer](const QVariant& value) { *answer = value; });
+  if (!QTest::qWaitFor([&] { return answer->has_value(); }, 20000)) return QStringLiteral("(no answer)");
+  return **answer;
 }
 
 }  // namespace

@@ -158,10 +158,16 @@ TEST(Files, SignalsDuringTheWriteLeaveNoTemporaryFile) {
   WriteFile(dir.File("old.html"), "an old page\r\n");
   const auto before = Snapshot(dir.Path());
 
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  // A named temporary file, as where the file system has no unnamed ones: an
+  // unnamed one has no name to watch for or to leave. Every signal that ends
+  // the program but SIGPIPE, which a conversion ignores.
+  RunOptions named;
+  named.environment = {"VARNEL_TEST_NAMED_TEMPORARY=1"};
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                           SIGPROF, SIGPOLL}) {
     SCOPED_TRACE(strsignal(signal));
     CreationWatch watch(dir.Path().string());
-    const pid_t pid = testing::StartVarnel(dir, {"in.txt", "old.html"});
+    const pid_t pid = testing::StartVarnel(dir, {"in.txt", "old.html"}, named);
     ASSERT_TRUE(watch.Await(".old.html.varnel-"));
     kill(pid, signal);
     const RunResult result = testing::FinishVarnel(dir, pid);

@@ -80,6 +80,9 @@ TEST(Program, RunsThatWriteNoFile) {
       {{"--version"}, full, 1, "", "varnel: Stream write error \"standard output\". No space left on device\n"},
       {{"--help"}, full, 1, "", "varnel: Stream write error \"standard output\". No space left on device\n"},
       {{"--version"}, closed, 1, "", "varnel: Stream write error \"standard output\". Bad file descriptor\n"},
+      // A closed descriptor stays closed for the program, though it holds /dev/null.
+      {{"in.txt", "/dev/stdout"}, closed, 1, "", "varnel: Cannot create file \"/dev/stdout\". Bad file descriptor\n"},
+      {{"in.txt", "-"}, closed, 1, "", "varnel: Stream write error \"standard output\". Bad file descriptor\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments) + " " + c.options.stdoutFile);

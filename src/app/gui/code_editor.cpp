@@ -18,7 +18,9 @@
 #include "app/gui/editor_colouring.h"
 #include "app/gui/qt_clipboard.h"
 #include "platform/code_page.h"
+#include "platform/ending_signals.h"
 #include "platform/errors.h"
+#include "platform/thread_start.h"
 
 namespace varnel {
 namespace {
@@ -133,6 +135,8 @@ void TCodeEditor::ShowDocument(void* document) {
   // A prepared document shown until now is held by nothing else: freeing a
   // large text takes a while, and another thread may take it.
   if (ILoader* shown = std::exchange(shownLoader_, nullptr)) {
+    // A thread the pool starts now takes this one's blocked signals.
+    const TEndingSignalsHeld held;
     QThreadPool::globalInstance()->start([shown] { shown->Release(); });
   }
   SetUpDocument();
@@ -478,7 +482,7 @@ void TPreparedText::PasteBlock(const TClipBytes& block, const std::function<bool
   // The lines are split while the document is made.
   std::exception_ptr splitFailure;
   {
-    std::jthread split([&] {
+    std::jthread split = StartThread([&] {
       try {
         model_.PasteBlock(block);
       } catch (...) {

@@ -21,7 +21,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -40,8 +39,9 @@
 #include "app/install_layout.h"
 #include "app/varnel_version.h"
 #include "export/html_exporter.h"
-#include "platform/errors.h"
 #include "export/scanner_catalogue.h"
+#include "platform/errors.h"
+#include "platform/thread_start.h"
 
 // The pictures live in a static library; naming the resource keeps it linked.
 static void InitialiseGuiResources() { Q_INIT_RESOURCE(varnel_gui); }
@@ -193,9 +193,9 @@ namespace {
 // for the desktop clipboard, side by side.
 void PreparePage(TConversion& conversion, const TClipBytes& page, bool desktopClipboard) {
   std::exception_ptr textFailure;
-  std::thread text;
+  std::jthread text;
   if (desktopClipboard) {
-    text = std::thread([&] {
+    text = StartThread([&] {
       try {
         conversion.clipboardText = TQtClipboard::PlainText(page);
       } catch (...) {
@@ -275,10 +275,7 @@ TForm1::TForm1(TClipboard& clipboard, TWindowServices services, QWidget* parent)
 
 TForm1::~TForm1() {
   if (conversion_) conversion_->cancelled = true;
-  if (exportThread_) {
-    exportThread_->wait();
-    delete exportThread_;
-  }
+  if (exportThread_.joinable()) exportThread_.join();
   // The scanner goes before the editors do.
   codeEditor3_->SetScanner(nullptr);
 }
@@ -583,6 +580,11 @@ void TForm1::RunCommand(const std::function<void()>& command) {
     ShowFailure(error.Message());
   } catch (const std::bad_alloc&) {
     ShowFailure("Out of memory");
+  } catch (const std::exception& error) {
+    // No failure may leave a slot: Qt cannot carry it anywhere.
+    ShowFailure(error.what());
+  } catch (...) {
+    ShowFailure("Unknown failure");
   }
 }
 
@@ -627,7 +629,7 @@ void TForm1::BitBtn3Click() {
   if (conversion_) return;  // one conversion at a time
   // A cancelled export still running stops within a few lines; the exporter
   // is its until then.
-  if (exportThread_) exportThread_->wait();
+  if (exportThread_.joinable()) exportThread_.join();
   RunCommand([this] {
     // The export thread has ended: its scanners are free to change.
     std::unique_ptr<TCustomScanner>& scanner = exportScanners_[&SourceLanguage()];
@@ -637,27 +639,31 @@ void TForm1::BitBtn3Click() {
     conversion->prepared = codeEditor3_->PrepareText();
     codeEditor1_->WithModel(
         [&](TEditorModel& source) { conversion->source = std::make_unique<TLineSnapshot>(source.Lines()); });
-    exporter_->SetProgress([conversion](int done, int count) {
+    exporter_->SetProgress([conversion, hook = services_.exportProgress](int done, int count) {
       conversion->linesDone = done;
       conversion->lineCount = count;
+      if (hook) hook(done, count);
       return !conversion->cancelled;
     });
     const bool desktopClipboard = dynamic_cast<TQtClipboard*>(&clipboard_) != nullptr;
-    QThread* thread = QThread::create([this, conversion, desktopClipboard, exportScanner] {
-      try {
-        ExportPage(*exporter_, *exportScanner, *conversion->source);
-        if (!conversion->cancelled) PreparePage(*conversion, exporter_->SharedOutput(), desktopClipboard);
-      } catch (...) {
-        conversion->failure = std::current_exception();
-      }
+    try {
+      exportThread_ = StartThread([this, conversion, desktopClipboard, exportScanner] {
+        try {
+          ExportPage(*exporter_, *exportScanner, *conversion->source);
+          if (!conversion->cancelled) PreparePage(*conversion, exporter_->SharedOutput(), desktopClipboard);
+        } catch (...) {
+          conversion->failure = std::current_exception();
+        }
+        exporter_->SetProgress({});
+        // Queued to the window, which joins this thread before it goes.
+        QMetaObject::invokeMethod(this, [this, conversion] { ExportEnded(conversion); }, Qt::QueuedConnection);
+      });
+    } catch (...) {
       exporter_->SetProgress({});
-    });
-    connect(thread, &QThread::finished, this, [this, conversion] { ExportEnded(conversion); });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+      throw;
+    }
     conversion_ = conversion;
-    exportThread_ = thread;
     progressDelay_->start();
-    thread->start();
   });
 }
 

@@ -13,13 +13,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 class QAction;
 class QFileDialog;
 class QLabel;
 class QFrame;
 class QProgressBar;
-class QThread;
 class QPushButton;
 class QTimer;
 
@@ -52,6 +52,9 @@ struct TWindowServices {
   std::function<void(const QUrl& url)> openUrl;
   // Shows the preview window modally.
   std::function<void()> showPreview;
+  // For tests: called on Convert's export thread at each report of its
+  // progress (lines done, lines in all), which it may hold up.
+  std::function<void(int done, int count)> exportProgress;
 };
 
 // A failure's message as the error box shows it: with a full stop appended
@@ -139,7 +142,7 @@ class TForm1 final : public QMainWindow {
   bool embedded_ = false;          // HTML's <style> and <script> read in their languages
   std::string sourceName_;         // the file loaded into the source; empty for other text
   std::shared_ptr<TConversion> conversion_;  // the one running, not cancelled
-  QPointer<QThread> exportThread_;           // the last export's, until it ends
+  std::jthread exportThread_;                // the last export's
   QTimer* progressDelay_ = nullptr;
   QTimer* progressPoll_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
