@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times of the window, printed for the record: the longest the event loop
 // goes without turning during a large Convert, and how long a page of ten
 // megabytes takes to show and scroll. Run offscreen:

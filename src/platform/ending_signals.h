@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The signals that end the program and after which it removes its temporary
 // files, and a scope that keeps them from the calling thread.

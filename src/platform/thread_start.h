@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every thread the program starts is started here: with the ending signals
 // blocked, so that only threads that never write a temporary file's slot

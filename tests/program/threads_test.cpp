@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's threads and temporary files under failure: a thread the
 // system will not give, and signals at any moment of a many-file run.
 
