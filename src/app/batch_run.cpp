@@ -20,6 +20,7 @@
 #include "scan/html_scanner.h"
 #include "text/file_io.h"
 #include "text/tab_expansion.h"
+#include "text/text_findings.h"
 
 namespace varnel {
 namespace {
@@ -28,32 +29,6 @@ namespace fs = std::filesystem;
 
 std::string Argument(const TArguments& arguments, size_t index) {
   return index < arguments.size() ? arguments[index] : std::string();
-}
-
-// Lines on which a NUL byte ends the text the scanner sees.
-int LinesCutAtNul(const TLineStore& lines) {
-  int count = 0;
-  for (int i = 0; i < lines.LineCount(); ++i) {
-    if (lines.LineAt(i).find('\0') != std::string_view::npos) ++count;
-  }
-  return count;
-}
-
-// Bytes of a UTF-8 text that stand for no character, in the part of each line
-// that reaches the page, and the lines they are on.
-struct TInvalidBytes {
-  size_t bytes = 0;
-  size_t lines = 0;
-};
-TInvalidBytes InvalidUtf8(const TLineStore& lines) {
-  TInvalidBytes invalid;
-  for (int i = 0; i < lines.LineCount(); ++i) {
-    const std::string_view line = lines.LineAt(i);
-    const size_t count = CountInvalidUtf8(line.substr(0, line.find('\0')));
-    invalid.bytes += count;
-    if (count > 0) ++invalid.lines;
-  }
-  return invalid;
 }
 
 // Standard input, read whole, into the lines; its encoding is chosen as a
@@ -83,20 +58,38 @@ void ApplyPageOptions(TExporterHTML& exporter, const TPageOptions& page) {
   exporter.SetLineNumbers(page.lineNumbers);
 }
 
+// "1 line", "2 lines".
+std::string Counted(size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 // The warnings about a text to convert, to be shown once it is converted;
 // `about` names the file when many are.
 std::string Warnings(const TLineStore& lines, TEncodingChoice encoding, const std::string& about) {
   std::ostringstream text;
   const std::string prefix = about.empty() ? "varnel: warning: " : "varnel: warning: \"" + QuotedName(about) + "\": ";
-  if (const int cut = LinesCutAtNul(lines)) {
-    text << prefix << "text after a NUL byte is left out on " << cut << " lines\n";
+  if (const TFinding cut = LinesCutAtNul(lines)) {
+    text << prefix << "text after a NUL byte is left out on " << Counted(cut.count, "line", "lines") << '\n';
   }
-  // Auto takes UTF-8 without a byte-order mark only for well-formed text.
-  const bool mayHoldInvalid = encoding == TEncodingChoice::Utf8 || StartsWithByteOrderMark(lines.LineAt(0));
-  if (lines.Encoding() == TTextEncoding::Utf8 && mayHoldInvalid) {
-    if (const TInvalidBytes invalid = InvalidUtf8(lines); invalid.bytes > 0) {
-      text << prefix << invalid.bytes << " bytes that are not UTF-8 are shown as U+FFFD on " << invalid.lines
-           << " lines\n";
+  if (const TFinding controls = ControlCharacters(lines)) {
+    text << prefix
+         << Counted(controls.count, "control character is shown as a symbol", "control characters are shown as symbols")
+         << ", the first on line " << controls.firstLine << '\n';
+  }
+  if (lines.Encoding() == TTextEncoding::Utf8) {
+    // Auto takes UTF-8 without a byte-order mark only for well-formed text.
+    const bool mayHoldInvalid = encoding == TEncodingChoice::Utf8 || StartsWithByteOrderMark(lines.LineAt(0));
+    if (mayHoldInvalid) {
+      if (const TFinding invalid = InvalidUtf8(lines)) {
+        text << prefix << Counted(invalid.count, "byte that is", "bytes that are") << " not UTF-8 "
+             << (invalid.count == 1 ? "is" : "are") << " shown as U+FFFD on "
+             << Counted(invalid.lines, "line", "lines") << '\n';
+      }
+    }
+  } else if (encoding == TEncodingChoice::Auto) {
+    if (const TFinding bad = AlmostUtf8(lines)) {
+      text << prefix << "read as Windows-1252, since line " << bad.firstLine
+           << " is not UTF-8; to read the text as UTF-8, use -e utf-8\n";
     }
   }
   return text.str();

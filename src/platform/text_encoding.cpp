@@ -119,4 +119,22 @@ std::size_t CountInvalidUtf8(std::string_view text) {
   }
 }
 
+TUtf8Census CountUtf8(std::string_view text) {
+  TUtf8Census census;
+  std::size_t badEnd = 0;  // where the last bad byte's stretch would go on
+  std::size_t pos = 0;
+  for (;;) {
+    pos = SkipAscii(text, pos);
+    if (pos == text.size()) return census;
+    const TUtf8Sequence sequence = DecodeUtf8(text.data() + pos, text.data() + text.size());
+    if (sequence.length == 0) {
+      if (pos != badEnd || census.badStretches == 0) ++census.badStretches;
+      badEnd = ++pos;
+    } else {
+      ++census.characters;
+      pos += sequence.length;
+    }
+  }
+}
+
 }  // namespace varnel

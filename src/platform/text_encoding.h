@@ -44,4 +44,12 @@ TUtf8Sequence DecodeUtf8(const char* p, const char* end);
 // Bytes that belong to no well-formed sequence; each stands for U+FFFD.
 std::size_t CountInvalidUtf8(std::string_view text);
 
+// Well-formed characters beyond ASCII, and stretches of bytes (one or more in
+// a row) that belong to no well-formed sequence.
+struct TUtf8Census {
+  std::size_t characters = 0;
+  std::size_t badStretches = 0;
+};
+TUtf8Census CountUtf8(std::string_view text);
+
 }  // namespace varnel

@@ -111,9 +111,13 @@ const std::vector<TPoolCharacter>& Pool() {
   static const std::vector<TPoolCharacter> pool = [] {
     std::vector<TPoolCharacter> characters;
     for (char32_t ch : std::u32string_view(U"<>&=\"'/!-#;xX0129 \tabcdpz")) characters.push_back({ch});
-    for (char32_t ch : std::u32string_view(U"\u00E9\u00A0\u00FF\u00AC\u00B6\u20AC\u2122\u2013\u201C\u0081\u009D\u0001")) {
+    for (char32_t ch : std::u32string_view(U"\u00E9\u00A0\u00FF\u00AC\u00B6\u20AC\u2122\u2013\u201C\u0001\u007F")) {
       characters.push_back({ch});
     }
+    // C1 controls of a UTF-8 text show as U+FFFD; Windows-1252's bytes of
+    // the same value stay what they are.
+    characters.push_back({0x81, 0xA1, "&iexcl;", "&#xFFFD;"});
+    characters.push_back({0x9D, 0xA2, "&cent;", "&#xFFFD;"});
     characters.push_back({0x3BB, 0xA4, "&curren;", "&#x3BB;"});
     characters.push_back({0x4E2D, 0xA6, "&brvbar;", "&#x4E2D;"});
     characters.push_back({0x1F600, 0xA8, "&uml;", "&#x1F600;"});

@@ -140,7 +140,7 @@ TEST(BadInput, NulBytesEndTheirLineWithAWarning) {
   WriteFile(dir.File("nul.txt"), std::string(1, '\0'));
   const RunResult nul = RunVarnel(dir, {"nul.txt", "nul.html"});
   EXPECT_EQ(nul.status, 0);
-  EXPECT_EQ(nul.err, "varnel: warning: text after a NUL byte is left out on 1 lines\n");
+  EXPECT_EQ(nul.err, "varnel: warning: text after a NUL byte is left out on 1 line\n");
   EXPECT_NE(ReadFile(dir.File("nul.html")).find(std::string(kFontSpan) + "\r\n</span>"), std::string::npos);
 
   // Random bytes, NUL and line breaks among them, give the page of the same
@@ -170,8 +170,14 @@ TEST(BadInput, NulBytesEndTheirLineWithAWarning) {
   WriteFile(dir.File("cut.txt"), cut);
   const RunResult result = RunVarnel(dir, {"binary.bin", "binary.html"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "varnel: warning: text after a NUL byte is left out on " + std::to_string(linesCut) + " lines\n");
-  EXPECT_TRUE(ReadFile(dir.File("binary.html")) == PageOf(dir, "cut.txt", "cut.html"));
+  const std::string cutWarning =
+      "varnel: warning: text after a NUL byte is left out on " + std::to_string(linesCut) + " lines\n";
+  EXPECT_EQ(result.err.substr(0, cutWarning.size()), cutWarning);
+  // The bytes below 0x20 that remain are shown as symbols, and said so.
+  EXPECT_NE(result.err.find("control characters are shown as symbols, the first on line "), std::string::npos)
+      << result.err;
+  EXPECT_EQ(RunVarnel(dir, {"cut.txt", "cut.html"}).status, 0);  // with the same controls, and their warning
+  EXPECT_TRUE(ReadFile(dir.File("binary.html")) == ReadFile(dir.File("cut.html")));
 }
 
 TEST(BadInput, HundredMegabyteLine) {

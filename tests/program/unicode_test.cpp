@@ -132,5 +132,40 @@ TEST(UnicodeProgram, OneTextOnePageAndTheEncodingOption) {
   }
 }
 
+// What the page shows otherwise than the text has it is said once per kind,
+// with how often and (where it helps) the first line; the run still succeeds.
+TEST(UnicodeProgram, WarningsSayWhatThePageShowsOtherwise) {
+  struct TCase {
+    std::string text;
+    std::vector<std::string> options;
+    const char* warnings;
+  };
+  const TCase cases[] = {
+      {"plain\n", {}, ""},
+      {"one\ntwo\x0C\n\x1B[1mthree\x7F\n", {},
+       "varnel: warning: 3 control characters are shown as symbols, the first on line 2\n"},
+      {"caf\xC3\xA9 \xC2\x85\n", {}, "varnel: warning: 1 control character is shown as a symbol, the first on line 1\n"},
+      {std::string("a\0b\n", 4), {}, "varnel: warning: text after a NUL byte is left out on 1 line\n"},
+      // Almost UTF-8: read as Windows-1252, as the rule says, but not silently.
+      {"caf\xC3\xA9\n\xE2\x80\x9Cquoted\xE2\x80\x9D\nna\xEFve\n", {},
+       "varnel: warning: read as Windows-1252, since line 3 is not UTF-8; to read the text as UTF-8, use -e utf-8\n"},
+      {"caf\xC3\xA9\nna\xEFve\n", {"-e", "windows-1252"}, ""},
+      {"caf\xC3\xA9\nna\xEFve\n", {"-e", "utf-8"},
+       "varnel: warning: 1 byte that is not UTF-8 is shown as U+FFFD on 1 line\n"},
+      // Windows-1252 through and through: nothing to say.
+      {"na\xEFve caf\xE9 \x93quoted\x94\n", {}, ""},
+  };
+  TempDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    WriteFile(dir.File("in.txt"), c.text);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"in.txt", "out.html"});
+    const RunResult result = testing::RunVarnel(dir, arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, c.warnings);
+  }
+}
+
 }  // namespace
 }  // namespace varnel

@@ -1,0 +1,74 @@
+#include "text/text_findings.h"
+
+#include <string_view>
+
+#include "platform/text_encoding.h"
+
+namespace varnel {
+namespace {
+
+// The part of a line the page shows.
+std::string_view Shown(std::string_view line) { return line.substr(0, line.find('\0')); }
+
+void Add(TFinding& finding, std::size_t count, int line) {
+  if (count == 0) return;
+  if (!finding) finding.firstLine = line;
+  finding.count += count;
+  ++finding.lines;
+}
+
+template <class CountInLine>
+TFinding Find(const TLineSource& lines, CountInLine countInLine) {
+  TFinding finding;
+  for (int i = 0; i < lines.LineCount(); ++i) Add(finding, countInLine(Shown(lines.LineAt(i))), i + 1);
+  return finding;
+}
+
+bool IsStandIn(unsigned char byte) { return (byte < 0x20 && byte != '\t') || byte == 0x7F; }
+
+}  // namespace
+
+TFinding LinesCutAtNul(const TLineSource& lines) {
+  TFinding finding;
+  for (int i = 0; i < lines.LineCount(); ++i) {
+    const std::string_view line = lines.LineAt(i);
+    Add(finding, line.find('\0') != std::string_view::npos ? 1 : 0, i + 1);
+  }
+  return finding;
+}
+
+TFinding ControlCharacters(const TLineSource& lines) {
+  const bool utf8 = lines.Encoding() == TTextEncoding::Utf8;
+  return Find(lines, [utf8](std::string_view line) {
+    std::size_t count = 0;
+    // A plain loop the compiler turns into vector code: most lines hold none.
+    for (const char c : line) count += IsStandIn(static_cast<unsigned char>(c)) ? 1u : 0u;
+    if (!utf8) return count;
+    // C2 80..C2 9F are the C1 controls, EF BF BE and EF BF BF U+FFFE and U+FFFF.
+    for (std::size_t at = line.find('\xC2'); at != std::string_view::npos; at = line.find('\xC2', at + 1)) {
+      if (at + 1 < line.size() && (static_cast<unsigned char>(line[at + 1]) & 0xE0u) == 0x80u) ++count;
+    }
+    for (std::size_t at = line.find("\xEF\xBF"); at != std::string_view::npos; at = line.find("\xEF\xBF", at + 1)) {
+      if (at + 2 < line.size() && (line[at + 2] == '\xBE' || line[at + 2] == '\xBF')) ++count;
+    }
+    return count;
+  });
+}
+
+TFinding InvalidUtf8(const TLineSource& lines) {
+  return Find(lines, [](std::string_view line) { return CountInvalidUtf8(line); });
+}
+
+TFinding AlmostUtf8(const TLineSource& lines) {
+  TFinding bad;
+  std::size_t characters = 0;
+  for (int i = 0; i < lines.LineCount(); ++i) {
+    const TUtf8Census census = CountUtf8(Shown(lines.LineAt(i)));
+    characters += census.characters;
+    Add(bad, census.badStretches, i + 1);
+  }
+  if (!bad || characters < bad.count) return {};
+  return bad;
+}
+
+}  // namespace varnel
