@@ -34,11 +34,7 @@ std::string Argument(const TArguments& arguments, size_t index) {
 // Standard input, read whole, into the lines; its encoding is chosen as a
 // file's is.
 void LoadStandardInput(TLineStore& lines, TEncodingChoice encoding) {
-  auto text = std::make_shared<std::string>(ReadStandardInput());
-  const TTextEncoding chosen = ChooseEncoding(*text, encoding);
-  const size_t size = text->size();
-  lines.AssignText(std::move(text), size);
-  lines.SetEncoding(chosen);
+  lines.LoadText(ReadStandardInput(), encoding, "Cannot read standard input. ");
 }
 
 // The title as element content: reserved characters as references, control
@@ -79,7 +75,14 @@ std::string Warnings(const TLineStore& lines, TEncodingChoice encoding, const st
   if (lines.Encoding() == TTextEncoding::Utf8) {
     // Auto takes UTF-8 without a byte-order mark only for well-formed text.
     const bool mayHoldInvalid = encoding == TEncodingChoice::Utf8 || StartsWithByteOrderMark(lines.LineAt(0));
-    if (mayHoldInvalid) {
+    if (lines.ReadFromUtf16()) {
+      // What was no character in the UTF-16 text is a bad byte in its UTF-8 form.
+      if (const TFinding invalid = InvalidUtf8(lines)) {
+        text << prefix << Counted(invalid.count, "unit that is", "units that are") << " not UTF-16 "
+             << (invalid.count == 1 ? "is" : "are") << " shown as U+FFFD, the first on line " << invalid.firstLine
+             << '\n';
+      }
+    } else if (mayHoldInvalid) {
       if (const TFinding invalid = InvalidUtf8(lines)) {
         text << prefix << Counted(invalid.count, "byte that is", "bytes that are") << " not UTF-8 "
              << (invalid.count == 1 ? "is" : "are") << " shown as U+FFFD on "

@@ -17,8 +17,8 @@ constexpr std::string_view kUsage =
     "clipboard alone). Without arguments the window opens.\n"
     "\n"
     "Input:\n"
-    "  -e, --encoding=NAME   auto (UTF-8 when the text is UTF-8, else Windows-1252),\n"
-    "                        utf-8 or windows-1252\n"
+    "  -e, --encoding=NAME   auto (a byte-order mark's, UTF-8 when the text is UTF-8,\n"
+    "                        else Windows-1252), utf-8, windows-1252, utf-16le/be\n"
     "      --tab-size=N      tabs become spaces up to the next multiple of N columns\n"
     "Page:\n"
     "      --title=TEXT      the page's title\n"
@@ -92,7 +92,7 @@ bool TakeOption(TCommandLine& line, TOption option, std::string_view shown, cons
         line.encoding = *choice;
         return true;
       }
-      line.error = "unknown encoding " + Quoted(value.value_or("")) + ": use auto, utf-8 or windows-1252";
+      line.error = "unknown encoding " + Quoted(value.value_or("")) + ": use auto, utf-8, windows-1252, utf-16le or utf-16be";
       return false;
     case TOption::OutputDir:
       if (value && !value->empty()) {

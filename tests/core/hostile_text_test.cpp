@@ -49,6 +49,14 @@ const std::vector<THostileText>& HostileTexts() {
        "\u201Cq\u201D \u2026 \u0081\u008D\u008F\u0090\u009D \u20AC\u2122\u0178\n"},
       {"one bad byte in UTF-8, forced", "caf\xC3\xA9 \xE9t\xC3\xA9", TEncodingChoice::Utf8,
        "caf\u00E9 \uFFFDt\u00E9\n"},
+      {"one bad byte in UTF-8, read as Windows-1252", "caf\xC3\xA9 \xE9t", TEncodingChoice::Auto,
+       "caf\u00C3\u00A9 \u00E9t\n"},
+      {"UTF-16, little-endian", std::string("\xFF\xFE<\0p\0>\0\xE9\0\n\0\x3D\xD8\x00\xDE\x0C\0", 18),
+       TEncodingChoice::Auto, "<p>\u00E9\n\U0001F600\u240C\n"},
+      {"UTF-16, big-endian", std::string("\xFE\xFF\0<\0p\0>\0\xE9\0\n\xD8\x3D\xDE\x00\0\x0C", 18),
+       TEncodingChoice::Auto, "<p>\u00E9\n\U0001F600\u240C\n"},
+      {"UTF-16 without a mark, named; a surrogate alone and an odd byte",
+       std::string("a\0\x3D\xD8" "b\0\x85\0z", 9), TEncodingChoice::Utf16Le, "a\uFFFDb\uFFFD\uFFFD\n"},
   };
   return texts;
 }

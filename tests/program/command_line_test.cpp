@@ -104,7 +104,7 @@ TEST(CommandLine, MistakesAreOneLineAndChangeNothing) {
        "varnel: unknown option \"--bo\\ngus\" (see varnel --help; a file name that starts with \"-\" goes after --)\n"},
       {{"in.txt", "out.html", "--theme", "da\x1Brk"}, "varnel: unknown theme \"da\\x1Brk\": use light, dark or auto\n"},
       {{"-e", "latin9", "in.txt", "out.html"},
-       "varnel: unknown encoding \"latin9\": use auto, utf-8 or windows-1252\n"},
+       "varnel: unknown encoding \"latin9\": use auto, utf-8, windows-1252, utf-16le or utf-16be\n"},
       {{"--encoding=", "in.txt", "out.html"}, ""},
       {{"in.txt", "out.html", "--fragment=yes"}, "varnel: option --fragment takes no value\n"},
       {{"in.txt", "out.html", "more.html"}, ""},

@@ -152,6 +152,12 @@ TEST(UnicodeProgram, WarningsSayWhatThePageShowsOtherwise) {
       {"caf\xC3\xA9\nna\xEFve\n", {"-e", "windows-1252"}, ""},
       {"caf\xC3\xA9\nna\xEFve\n", {"-e", "utf-8"},
        "varnel: warning: 1 byte that is not UTF-8 is shown as U+FFFD on 1 line\n"},
+      // UTF-16: read as characters; a surrogate without its pair is U+FFFD.
+      {std::string("\xFF\xFEo\0k\0\n\0\xE9\0", 10), {}, ""},
+      {std::string("\xFF\xFEo\0k\0\n\0\x3D\xD8", 10), {},
+       "varnel: warning: 1 unit that is not UTF-16 is shown as U+FFFD, the first on line 2\n"},
+      {std::string("\0o\0k", 4), {"-e", "UTF-16BE"}, ""},
+      {"na\xEFve\n", {"-e", "latin1"}, ""},
       // Windows-1252 through and through: nothing to say.
       {"na\xEFve caf\xE9 \x93quoted\x94\n", {}, ""},
   };
