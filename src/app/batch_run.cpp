@@ -98,19 +98,12 @@ std::string Warnings(const TLineStore& lines, TEncodingChoice encoding, const st
   return text.str();
 }
 
-std::string EmptyInputMessage(const std::string& input) {
-  if (input == kStandardStream) return "varnel: nothing to convert: standard input is empty\n";
-  return "varnel: nothing to convert: \"" + QuotedName(input) + "\" is empty\n";
-}
-
 // Runs a conversion step and turns its failure into the one line users see.
 template <class Step>
-bool Reported(std::ostream& err, const std::string& input, Step step) {
+bool Reported(std::ostream& err, Step step) {
   try {
     step();
     return true;
-  } catch (const EAbort&) {
-    err << EmptyInputMessage(input);
   } catch (const Exception& e) {
     err << "varnel: " << e.Message() << '\n';
   } catch (const std::bad_alloc&) {
@@ -135,7 +128,7 @@ bool IsBatchRun(const TArguments& arguments) {
 
 int RunBatch(const std::string& input, const std::string& output, TClipboard& clipboard, std::ostream& err,
              TEncodingChoice encoding, const TPageOptions& options) {
-  const bool converted = Reported(err, input, [&] {
+  const bool converted = Reported(err, [&] {
     THTMLScanner scanner;
     TExporterHTML exporter;
     TLineStore source;
@@ -165,7 +158,7 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
       }
     }
     exporter.SetStream(file ? &*file : nullptr);
-    ExportPage(exporter, scanner, source, title);
+    ExportWholeText(exporter, scanner, source, title);
     source.RemoveAllLines();
     // The page file gets the exporter's page as it is: the output editor of
     // Convert would take it as its lines and save it unchanged, since the
@@ -244,11 +237,11 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
   const auto work = [&](TWorker& worker) {
     for (size_t i = next++; i < files.size(); i = next++) {
       std::ostringstream report;
-      const bool converted = Reported(report, files[i], [&] {
+      const bool converted = Reported(report, [&] {
         TLineStore lines;
         lines.LoadFile(files[i], encoding);
         if (options.tabSize > 0) ExpandTabs(lines, options.tabSize);
-        worker.exporter.ExportAllLines(&lines);
+        worker.exporter.ExportText(&lines);
         TFileReplacer file(outputs[i]);
         file.Write(worker.exporter.Output());
         file.Commit();

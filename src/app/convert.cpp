@@ -10,12 +10,26 @@
 
 namespace varnel {
 
-void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSource& source, const std::string& title) {
+namespace {
+
+void SetUpExport(TExporterHTML& exporter, THTMLScanner& scanner, const std::string& title) {
   exporter.SetTitle(title);
   exporter.SetAsPlainText(true);
   exporter.SetTypedHighlighter(scanner);
   exporter.SetThreads(UsableCores());
+}
+
+}  // namespace
+
+void ExportPage(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSource& source, const std::string& title) {
+  SetUpExport(exporter, scanner, title);
   exporter.ExportAllLines(&source);
+}
+
+void ExportWholeText(TExporterHTML& exporter, THTMLScanner& scanner, const TLineSource& source,
+                     const std::string& title) {
+  SetUpExport(exporter, scanner, title);
+  exporter.ExportText(&source);
 }
 
 void Convert(const TConvertParts& parts) {

@@ -265,6 +265,17 @@ void TExporterHTML::SetTitle(const std::string& value) {
   TCustomExporter::SetTitle(value.empty() ? "Untitled" : value);
 }
 
+void TExporterHTML::ExportText(const TLineSource* lines) {
+  int lastLine = lines ? lines->LineCount() : 0;
+  if (lineNumbers_ && lastLine > 1 && lines->LineAt(lastLine - 1).empty()) --lastLine;
+  // A byte-order mark alone is the mark of an empty text, as for UTF-16, whose
+  // mark is gone once it is read.
+  if (lastLine == 1 && lines->Encoding() == TTextEncoding::Utf8 && lines->LineAt(0) == kUtf8ByteOrderMark) {
+    lastLine = 0;
+  }
+  ExportWholeLines(lines, lastLine);
+}
+
 void TExporterHTML::TakeWhitespaceBackground() {
   if (!Highlighter() || !UseBackground()) return;
   if (const TTokenAttributes* space = Highlighter()->RoleAttribute(RoleWhitespace)) SetColor(space->Background());

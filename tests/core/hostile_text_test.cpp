@@ -1,5 +1,5 @@
 // Texts that are hard to show, loaded as a file is and converted in every page
-// variant: each page is well-formed (a full page valid XHTML 1.0 Strict), and
+// variant as the unattended run converts them: each page is well-formed (a full page valid XHTML 1.0 Strict), and
 // its text, read as a browser reads it, is the text with its controls shown
 // as their symbols.
 
@@ -55,6 +55,11 @@ const std::vector<THostileText>& HostileTexts() {
        TEncodingChoice::Auto, "<p>\u00E9\n\U0001F600\u240C\n"},
       {"UTF-16, big-endian", std::string("\xFE\xFF\0<\0p\0>\0\xE9\0\n\xD8\x3D\xDE\x00\0\x0C", 18),
        TEncodingChoice::Auto, "<p>\u00E9\n\U0001F600\u240C\n"},
+      {"empty", "", TEncodingChoice::Auto, ""},
+      {"a UTF-8 byte-order mark alone", "\xEF\xBB\xBF", TEncodingChoice::Auto, ""},
+      {"a UTF-16 byte-order mark alone", "\xFE\xFF", TEncodingChoice::Auto, ""},
+      {"a line break alone", "\n", TEncodingChoice::Auto, "\n\n"},
+      {"a final line break", "1\r\n2\r\n", TEncodingChoice::Auto, "1\n2\n\n"},
       {"UTF-16 without a mark, named; a surrogate alone and an odd byte",
        std::string("a\0\x3D\xD8" "b\0\x85\0z", 9), TEncodingChoice::Utf16Le, "a\uFFFDb\uFFFD\uFFFD\n"},
   };
@@ -90,7 +95,7 @@ std::string PageOf(const TLineStore& lines, const TVariant& variant) {
   writer.SetInlineStyles(variant.inlineStyles);
   writer.SetScheme(variant.scheme);
   writer.SetLineNumbers(variant.lineNumbers);
-  writer.ExportAllLines(&lines);
+  writer.ExportText(&lines);
   return std::string(writer.Output());
 }
 
@@ -143,8 +148,14 @@ TEST(HostileText, EveryVariantIsWellFormedAndShowsTheText) {
                                         << variant.lineNumbers);
       const std::string page = PageOf(lines, variant);
       EXPECT_EQ(Lint(dir, page, !variant.fragment), "");
+      // Numbered, the empty line after a final line break is no line.
+      std::string shown = text.shown;
+      if (variant.lineNumbers && lines.LineCount() > 1 && lines.LineAt(lines.LineCount() - 1).empty()) {
+        shown.pop_back();
+        EXPECT_EQ(page.find("id=\"L" + std::to_string(lines.LineCount()) + "\""), std::string::npos);
+      }
       // The block's own line break follows the text's last line.
-      EXPECT_EQ(BrowserText(dir, page), text.shown + "\n");
+      EXPECT_EQ(BrowserText(dir, page), shown + "\n");
     }
   }
 }

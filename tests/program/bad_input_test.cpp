@@ -73,7 +73,6 @@ TEST(BadInput, RefusedWithOneLineAndNothingChanged) {
       {"input a FIFO", {"fifo", "old.html"}, "varnel: Cannot open file \"" + cwd + "/fifo\". Not a regular file\n"},
       {"input a device", {"/dev/null", "old.html"}, "varnel: Cannot open file \"/dev/null\". Not a regular file\n"},
       {"input blank", {"  ", "old.html"}, "varnel: Cannot open file \"" + cwd + "/  \". No such file or directory\n"},
-      {"input empty", {"empty.txt", "old.html"}, "varnel: nothing to convert: \"empty.txt\" is empty\n"},
       {"output in a missing folder", {"in.txt", "no/such/out.html"},
        "varnel: Cannot create file \"" + cwd + "/no/such/out.html\". No such file or directory\n"},
       {"output a directory", {"in.txt", "folder"},

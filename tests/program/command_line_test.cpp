@@ -63,10 +63,29 @@ TEST(CommandLine, StandardInputAndOutput) {
   const RunResult latin = RunScript(dir, "\"$VARNEL\" -e windows-1252 - - < in.txt");
   EXPECT_NE(latin.out.find("caf&Atilde;&copy;"), std::string::npos);
 
-  const RunResult empty = RunScript(dir, "\"$VARNEL\" - out.html < /dev/null");
-  EXPECT_EQ(empty.status, 1);
-  EXPECT_EQ(empty.err, "varnel: nothing to convert: standard input is empty\n");
-  EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+// An empty text is a text: its page, in every form the input may take.
+TEST(CommandLine, EmptyInputGivesThePageOfAnEmptyText) {
+  TempDir dir;
+  WriteFile(dir.File("empty.txt"), "");
+  const RunResult file = testing::RunVarnel(dir, {"empty.txt", "-"});
+  EXPECT_EQ(file.status, 0);
+  EXPECT_EQ(file.err, "");
+  EXPECT_NE(file.out.find("<code><span style=\"font: 10pt Courier New;\"></span>\r\n</code></pre>"), std::string::npos)
+      << file.out;
+  for (const char* script : {"\"$VARNEL\" - - < /dev/null", "printf '' | \"$VARNEL\" - -",
+                             "\"$VARNEL\" - - < empty.txt", "printf '\\357\\273\\277' | \"$VARNEL\" - -"}) {
+    SCOPED_TRACE(script);
+    const RunResult result = RunScript(dir, script);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out == file.out);
+  }
+  const RunResult many = testing::RunVarnel(dir, {"-d", "out", "empty.txt"});
+  EXPECT_EQ(many.status, 0);
+  EXPECT_EQ(many.err, "");
+  EXPECT_TRUE(ReadFile(dir.File("out/empty.html")) == file.out);
 }
 
 TEST(CommandLine, WriteErrorOnStandardOutput) {
@@ -163,9 +182,8 @@ TEST(CommandLine, ManyFilesIntoAFolder) {
   WriteFile(dir.File("empty.txt"), "");
   const RunResult failing = testing::RunVarnel(dir, {"--output-dir=more", "missing.txt", "a.txt", "empty.txt", "c"});
   EXPECT_EQ(failing.status, 1);
-  EXPECT_EQ(failing.err, "varnel: Cannot open file \"" + dir.File("missing.txt") +
-                             "\". No such file or directory\nvarnel: nothing to convert: \"empty.txt\" is empty\n");
-  EXPECT_EQ(Snapshot(dir.Path() / "more").size(), 2u);
+  EXPECT_EQ(failing.err, "varnel: Cannot open file \"" + dir.File("missing.txt") + "\". No such file or directory\n");
+  EXPECT_EQ(Snapshot(dir.Path() / "more").size(), 3u);
 
   // Clashing outputs are found before anything is written.
   const auto before = Snapshot(dir.Path());
@@ -193,9 +211,12 @@ TEST(CommandLine, PageOptions) {
   EXPECT_NE(wide.out.find(">        caf&eacute;"), std::string::npos);
 
   const RunResult numbered = testing::RunVarnel(dir, {"--line-numbers", "in.txt", "-"});
-  for (const char* anchor : {"<a id=\"L1\" href=\"#L1\"", "<a id=\"L4\" href=\"#L4\""}) {
+  for (const char* anchor : {"<a id=\"L1\" href=\"#L1\"", "<a id=\"L3\" href=\"#L3\""}) {
     EXPECT_NE(numbered.out.find(anchor), std::string::npos) << anchor;
   }
+  // The text ends with a line break, after which there is no line to number.
+  EXPECT_EQ(numbered.out.find("id=\"L4\""), std::string::npos);
+  EXPECT_NE(numbered.out.find("&lt;!-- note --&gt;\r\n</span></span>\r\n</code>"), std::string::npos) << numbered.out;
   const RunResult dark = testing::RunVarnel(dir, {"--theme=dark", "in.txt", "-"});
   EXPECT_NE(dark.out.find("body { color: #D4D4D4; background-color: #1E1E1E; }"), std::string::npos);
   const RunResult automatic = testing::RunVarnel(dir, {"--theme=auto", "in.txt", "-"});
