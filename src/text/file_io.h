@@ -23,14 +23,18 @@ inline constexpr std::size_t kLargestText = (std::size_t{1} << 31) - 65536;
 // and small; one that goes on past this is taken for one without end.
 inline constexpr std::size_t kLargestUnsizedText = std::size_t{256} << 20;
 
-// Reads a regular file whole: as many bytes as its size said when it was
-// opened, or, for a file that gives no size, up to its end. Fails with
-// "Cannot open file "<path>". <reason>", the reason "File too large" beyond
-// kLargestText or kLargestUnsizedText.
+// Reads a file whole. A regular file: as many bytes as its size said when it
+// was opened, or, for a file that gives no size, up to its end. A pipe, FIFO,
+// socket or device: as a stream to its end, waited on while it has nothing to
+// read (a FIFO until its writer comes). A name of a descriptor the program
+// was given (/dev/stdin, /dev/fd/N, /proc/self/fd/N) reads that descriptor
+// from where it stands. Fails with "Cannot open file "<path>". <reason>", the
+// reason "File too large" beyond kLargestText (or kLargestUnsizedText), for a
+// regular file before anything is read.
 std::string ReadWholeFile(const std::string& fileName);
 
-// Reads standard input to its end. Fails with "Cannot read standard input.
-// <reason>", the reason "File too large" beyond kLargestText.
+// Reads standard input to its end, as ReadWholeFile reads a descriptor. Fails
+// with "Cannot read standard input. <reason>".
 std::string ReadStandardInput();
 
 // Writes every byte to the descriptor as a stream, at its current position.

@@ -69,9 +69,6 @@ TEST(BadInput, RefusedWithOneLineAndNothingChanged) {
       {"input missing", {"missing.txt", "old.html"},
        "varnel: Cannot open file \"" + cwd + "/missing.txt\". No such file or directory\n"},
       {"input a directory", {"folder", "old.html"}, "varnel: Cannot open file \"" + cwd + "/folder\". Is a directory\n"},
-      // Opening a FIFO with no writer would wait for one; it is refused instead.
-      {"input a FIFO", {"fifo", "old.html"}, "varnel: Cannot open file \"" + cwd + "/fifo\". Not a regular file\n"},
-      {"input a device", {"/dev/null", "old.html"}, "varnel: Cannot open file \"/dev/null\". Not a regular file\n"},
       {"input blank", {"  ", "old.html"}, "varnel: Cannot open file \"" + cwd + "/  \". No such file or directory\n"},
       {"output in a missing folder", {"in.txt", "no/such/out.html"},
        "varnel: Cannot create file \"" + cwd + "/no/such/out.html\". No such file or directory\n"},

@@ -1,7 +1,12 @@
 // The command line end to end: streams, options, many files at once.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +70,50 @@ TEST(CommandLine, StandardInputAndOutput) {
 
 }
 
+// Every input that is no regular file is read as standard input is: a process
+// substitution, a FIFO whose writer comes late, /dev/stdin from a pipe, and a
+// non-blocking pipe that has nothing yet.
+TEST(CommandLine, InputStreamsAreReadAsStandardInputIs) {
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), kText);
+  const RunResult file = testing::RunVarnel(dir, {"in.txt", "-"});
+  ASSERT_EQ(file.status, 0);
+  for (const char* script : {"\"$VARNEL\" <(cat in.txt) -",
+                             "cat in.txt | \"$VARNEL\" /dev/stdin -",
+                             "\"$VARNEL\" /dev/stdin - < in.txt",
+                             "mkfifo fifo && { sleep 0.3; cat in.txt > fifo; } & sleep 0.1; \"$VARNEL\" fifo -; wait",
+                             "cat in.txt | \"$VARNEL\" -d out /dev/stdin && cat out/stdin.html"}) {
+    SCOPED_TRACE(script);
+    const RunResult result = RunScript(dir, script);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out == file.out);
+    fs::remove(dir.File("fifo"));
+  }
+
+  int pipeEnds[2];
+  ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);  // the child keeps only its standard input
+  ASSERT_EQ(fcntl(pipeEnds[0], F_SETFL, fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK), 0);
+  testing::RunOptions options;
+  options.stdinFd = pipeEnds[0];
+  const pid_t pid = testing::StartVarnel(dir, {"-", "-"}, options);
+  close(pipeEnds[0]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the program finds nothing to read yet
+  const std::string text = kText;
+  EXPECT_EQ(write(pipeEnds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(pipeEnds[1]);
+  const RunResult nonBlocking = testing::FinishVarnel(dir, pid);
+  EXPECT_EQ(nonBlocking.status, 0);
+  EXPECT_EQ(nonBlocking.err, "");
+  EXPECT_TRUE(nonBlocking.out == file.out);
+
+  // A regular file as standard input is sized, not read, to be refused.
+  const RunResult large = RunScript(dir, "truncate -s 3G large.txt && \"$VARNEL\" - out.html < large.txt");
+  EXPECT_EQ(large.status, 1);
+  EXPECT_EQ(large.err, "varnel: Cannot read standard input. File too large\n");
+  EXPECT_FALSE(fs::exists(dir.File("out.html")));
+}
+
 // An empty text is a text: its page, in every form the input may take.
 TEST(CommandLine, EmptyInputGivesThePageOfAnEmptyText) {
   TempDir dir;
@@ -74,7 +123,7 @@ TEST(CommandLine, EmptyInputGivesThePageOfAnEmptyText) {
   EXPECT_EQ(file.err, "");
   EXPECT_NE(file.out.find("<code><span style=\"font: 10pt Courier New;\"></span>\r\n</code></pre>"), std::string::npos)
       << file.out;
-  for (const char* script : {"\"$VARNEL\" - - < /dev/null", "printf '' | \"$VARNEL\" - -",
+  for (const char* script : {"\"$VARNEL\" - - < /dev/null", "printf '' | \"$VARNEL\" - -", "\"$VARNEL\" /dev/null -",
                              "\"$VARNEL\" - - < empty.txt", "printf '\\357\\273\\277' | \"$VARNEL\" - -"}) {
     SCOPED_TRACE(script);
     const RunResult result = RunScript(dir, script);
