@@ -98,16 +98,20 @@ std::string Warnings(const TLineStore& lines, TEncodingChoice encoding, const st
   return text.str();
 }
 
-// Runs a conversion step and turns its failure into the one line users see.
+// Runs a conversion step and turns its failure into the one line users see;
+// `about` names the file when many are, for messages that name none.
 template <class Step>
-bool Reported(std::ostream& err, Step step) {
+bool Reported(std::ostream& err, const std::string& about, Step step) {
+  const std::string unnamed = about.empty() ? "varnel: " : "varnel: \"" + QuotedName(about) + "\": ";
   try {
     step();
     return true;
+  } catch (const EOutOfMemory& e) {
+    err << unnamed << e.Message() << '\n';
   } catch (const Exception& e) {
     err << "varnel: " << e.Message() << '\n';
   } catch (const std::bad_alloc&) {
-    err << "varnel: Out of memory\n";
+    err << unnamed << "Out of memory\n";
   }
   return false;
 }
@@ -128,7 +132,7 @@ bool IsBatchRun(const TArguments& arguments) {
 
 int RunBatch(const std::string& input, const std::string& output, TClipboard& clipboard, std::ostream& err,
              TEncodingChoice encoding, const TPageOptions& options) {
-  const bool converted = Reported(err, [&] {
+  const bool converted = Reported(err, {}, [&] {
     THTMLScanner scanner;
     TExporterHTML exporter;
     TLineStore source;
@@ -189,14 +193,18 @@ std::string OutputNameFor(const std::string& file, const std::string& folder) {
 int RunMany(const std::vector<std::string>& files, const std::string& folder, std::ostream& err,
             TEncodingChoice encoding, const TPageOptions& options, unsigned workers) {
   // Every output name first: a clash fails the run before anything is written.
+  // A name that names no file fails only itself.
   std::vector<std::string> outputs;
+  std::vector<std::string> reports(files.size());
+  std::vector<char> failed(files.size(), 0);
   std::map<std::string, size_t> byOutput;
   const auto key = [](const std::string& path) { return fs::path(AbsolutePath(path)).lexically_normal().string(); };
   for (size_t i = 0; i < files.size(); ++i) {
     outputs.push_back(OutputNameFor(files[i], folder));
     if (outputs[i].empty()) {
-      err << "varnel: \"" << QuotedName(files[i]) << "\" names no file to convert\n";
-      return 1;
+      reports[i] = "varnel: \"" + QuotedName(files[i]) + "\" names no file to convert\n";
+      failed[i] = 1;
+      continue;
     }
     const auto [at, added] = byOutput.emplace(key(outputs[i]), i);
     if (!added) {
@@ -205,13 +213,6 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
       return 1;
     }
   }
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) {
-    err << "varnel: Cannot create folder \"" << QuotedName(AbsolutePath(folder)) << "\". " << error.message() << '\n';
-    return 1;
-  }
-
   // Each worker has its own scanner and writer, made here: the clipboard format
   // registry a writer's construction uses is not for threads.
   if (workers == 0) workers = UsableCores();
@@ -231,17 +232,22 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
     crew.push_back(std::move(worker));
   }
 
-  std::vector<std::string> reports(files.size());
-  std::vector<char> failed(files.size(), 0);
   std::atomic<size_t> next{0};
   const auto work = [&](TWorker& worker) {
     for (size_t i = next++; i < files.size(); i = next++) {
+      if (failed[i]) continue;
       std::ostringstream report;
-      const bool converted = Reported(report, [&] {
+      const bool converted = Reported(report, files[i], [&] {
         TLineStore lines;
         lines.LoadFile(files[i], encoding);
         if (options.tabSize > 0) ExpandTabs(lines, options.tabSize);
         worker.exporter.ExportText(&lines);
+        // The folder is made only for a page to write.
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) {
+          throw Exception("Cannot create folder \"" + QuotedName(AbsolutePath(folder)) + "\". " + error.message());
+        }
         TFileReplacer file(outputs[i]);
         file.Write(worker.exporter.Output());
         file.Commit();

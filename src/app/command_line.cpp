@@ -57,10 +57,13 @@ constexpr TOptionName kOptions[] = {
 };
 constexpr int kLargestTabSize = 100;
 
+// Letter case ignored, as for encoding names.
 std::optional<TPageScheme> ParseScheme(std::string_view name) {
-  if (name == "light") return TPageScheme::Light;
-  if (name == "dark") return TPageScheme::Dark;
-  if (name == "auto") return TPageScheme::Auto;
+  std::string lower(name);
+  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  if (lower == "light") return TPageScheme::Light;
+  if (lower == "dark") return TPageScheme::Dark;
+  if (lower == "auto") return TPageScheme::Auto;
   return std::nullopt;
 }
 
@@ -221,6 +224,12 @@ TCommandLine ParseCommandLine(const TArguments& arguments) {
     }
     line.action = TCommandLine::TAction::Convert;
     return line;
+  }
+  for (const std::string& file : line.files) {
+    if (file.empty()) {
+      line.error = "an empty argument names no file";
+      return Failed(line);
+    }
   }
   if (line.files.size() > 2) {
     line.error = "too many arguments from " + Quoted(line.files[2]) + " on: to convert several files, use -d DIR";

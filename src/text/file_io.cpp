@@ -23,6 +23,7 @@
 
 #include "platform/errors.h"
 #include "platform/large_block.h"
+#include "platform/text_encoding.h"
 
 namespace varnel {
 namespace {
@@ -191,11 +192,31 @@ std::string AbsolutePath(const std::string& fileName) {
 std::string QuotedName(std::string_view name) {
   std::string quoted;
   quoted.reserve(name.size());
-  for (size_t i = 0; i < name.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    // C1 controls in UTF-8 (U+0080 to U+009F) act as escapes on some terminals.
-    const bool c1 = byte == 0xC2 && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xE0u) == 0x80u;
-    if (byte >= 0x20 && byte != 0x7F && !c1) {
+  const char* const end = name.data() + name.size();
+  for (const char* p = name.data(); p < end;) {
+    const auto byte = static_cast<unsigned char>(*p);
+    char escape[8];
+    if (byte >= 0x80) {
+      // A C1 control in UTF-8 (U+0080 to U+009F), or a byte of no UTF-8
+      // character (a lone 0x9B is an escape of its own on some terminals),
+      // is shown as its value; any other character as it is.
+      const TUtf8Sequence sequence = DecodeUtf8(p, end);
+      if (sequence.length == 0) {
+        std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+        quoted += escape;
+        ++p;
+      } else if (sequence.character <= 0x9F) {
+        std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(sequence.character));
+        quoted += escape;
+        p += sequence.length;
+      } else {
+        quoted.append(p, sequence.length);
+        p += sequence.length;
+      }
+      continue;
+    }
+    ++p;
+    if (byte >= 0x20 && byte != 0x7F) {
       quoted += static_cast<char>(byte);
     } else if (byte == '\n') {
       quoted += "\\n";
@@ -204,9 +225,7 @@ std::string QuotedName(std::string_view name) {
     } else if (byte == '\t') {
       quoted += "\\t";
     } else {
-      const unsigned value = c1 ? static_cast<unsigned char>(name[++i]) : byte;
-      char escape[8];
-      std::snprintf(escape, sizeof escape, c1 ? "\\u%04X" : "\\x%02X", value);
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
       quoted += escape;
     }
   }

@@ -10,9 +10,10 @@ namespace varnel {
 // The absolute form of a file name, as messages show it.
 std::string AbsolutePath(const std::string& fileName);
 
-// A file name as a one-line message shows it: control characters are written
-// as escapes (\n, \t, \x1B...), so that a hostile name can neither break the
-// line nor drive a terminal.
+// A file name as a one-line message shows it: control characters (C1 ones in
+// UTF-8 too) and bytes of no UTF-8 character are written as escapes (\n, \t,
+// \x1B, \u009B, \x9B...), so that a hostile name can neither break the line
+// nor drive a terminal.
 std::string QuotedName(std::string_view name);
 
 // The largest file ReadWholeFile takes. Lines and columns are counted in int;

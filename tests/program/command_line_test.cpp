@@ -179,6 +179,10 @@ TEST(CommandLine, MistakesAreOneLineAndChangeNothing) {
       {{"-d", "out", "-"}, ""},
       {{"-d", "out"}, ""},
       {{"--theme", "dark"}, "varnel: no INPUT to convert (see varnel --help)\n"},
+      // An empty argument is no file name, not the blanks that ask for nothing.
+      {{""}, "varnel: an empty argument names no file\n"},
+      {{"", ""}, "varnel: an empty argument names no file\n"},
+      {{"in.txt", ""}, "varnel: an empty argument names no file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -229,10 +233,18 @@ TEST(CommandLine, ManyFilesIntoAFolder) {
 
   // A failure is its file's line and stops no other file.
   WriteFile(dir.File("empty.txt"), "");
-  const RunResult failing = testing::RunVarnel(dir, {"--output-dir=more", "missing.txt", "a.txt", "empty.txt", "c"});
+  const RunResult failing =
+      testing::RunVarnel(dir, {"--output-dir=more", "missing.txt", "a.txt", "sub/", "", "empty.txt", "c"});
   EXPECT_EQ(failing.status, 1);
-  EXPECT_EQ(failing.err, "varnel: Cannot open file \"" + dir.File("missing.txt") + "\". No such file or directory\n");
+  EXPECT_EQ(failing.err, "varnel: Cannot open file \"" + dir.File("missing.txt") +
+                             "\". No such file or directory\n"
+                             "varnel: \"sub/\" names no file to convert\n"
+                             "varnel: \"\" names no file to convert\n");
   EXPECT_EQ(Snapshot(dir.Path() / "more").size(), 3u);
+  // The folder is made for a page to write, not for a run that writes none.
+  const RunResult none = testing::RunVarnel(dir, {"-d", "new/sub", "missing.txt", "sub/"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_FALSE(fs::exists(dir.File("new")));
 
   // Clashing outputs are found before anything is written.
   const auto before = Snapshot(dir.Path());
@@ -268,6 +280,7 @@ TEST(CommandLine, PageOptions) {
   EXPECT_NE(numbered.out.find("&lt;!-- note --&gt;\r\n</span></span>\r\n</code>"), std::string::npos) << numbered.out;
   const RunResult dark = testing::RunVarnel(dir, {"--theme=dark", "in.txt", "-"});
   EXPECT_NE(dark.out.find("body { color: #D4D4D4; background-color: #1E1E1E; }"), std::string::npos);
+  EXPECT_TRUE(testing::RunVarnel(dir, {"--theme=DARK", "in.txt", "-"}).out == dark.out) << "values match in any case";
   const RunResult automatic = testing::RunVarnel(dir, {"--theme=auto", "in.txt", "-"});
   EXPECT_NE(automatic.out.find("@media (prefers-color-scheme: dark) {"), std::string::npos);
 }

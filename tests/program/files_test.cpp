@@ -96,8 +96,8 @@ TEST(Files, InputsTooLargeAreRefusedWithOneLine) {
 
 TEST(Files, NamesInMessagesStayOnOneLine) {
   TempDir dir;
-  const std::string hostile = "in\n\x1b[2Jx\t\xc2\x9b.txt";
-  const std::string shown = "in\\n\\x1B[2Jx\\t\\u009B.txt";
+  const std::string hostile = "in\n\x1b[2Jx\t\xc2\x9b\x9b" "1m\xce\xbb.txt";
+  const std::string shown = "in\\n\\x1B[2Jx\\t\\u009B\\x9B" "1m\xce\xbb.txt";
   fs::create_directory(dir.File("folder" + hostile));
   WriteFile(dir.File("in.txt"), "text");
   struct Case {
