@@ -132,6 +132,20 @@ TEST(UnicodeProgram, OneTextOnePageAndTheEncodingOption) {
   }
 }
 
+// A real text with form feeds between its pages, once an invalid page.
+TEST(UnicodeProgram, TheLgplGivesAValidPage) {
+  const std::string licence = "/usr/share/common-licenses/LGPL-2.1";
+  if (!fs::exists(licence)) GTEST_SKIP() << licence << " is not installed";
+  if (!HaveXmllint()) GTEST_SKIP() << "xmllint is not on PATH";
+  TempDir dir;
+  const RunResult result = testing::RunVarnel(dir, {licence, "lgpl.html"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.err.find("control characters are shown as symbols"), std::string::npos) << result.err;
+  const std::string check = "xmllint --noout --valid --nonet '" + dir.File("lgpl.html") + "' 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << "the page is not valid XHTML 1.0 Strict";
+  EXPECT_NE(ReadFile(dir.File("lgpl.html")).find("&#x240C;"), std::string::npos);
+}
+
 // What the page shows otherwise than the text has it is said once per kind,
 // with how often and (where it helps) the first line; the run still succeeds.
 TEST(UnicodeProgram, WarningsSayWhatThePageShowsOtherwise) {
