@@ -1,8 +1,12 @@
 #include "text/text_findings.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/text_encoding.h"
+#include "platform/wide_bytes.h"
 
 namespace varnel {
 namespace {
@@ -26,6 +30,28 @@ TFinding Find(const TLineSource& lines, CountInLine countInLine) {
 
 bool IsStandIn(unsigned char byte) { return (byte < 0x20 && byte != '\t') || byte == 0x7F; }
 
+// The controls but the tab, and DEL, in a line: sixteen bytes at a time, as
+// most lines hold none.
+std::size_t CountStandIns(std::string_view line) {
+  std::size_t count = 0;
+  std::size_t pos = 0;
+  const TWideBytes tab = SplatWide('\t');
+  for (; line.size() - pos >= kWideBytes; pos += kWideBytes) {
+    const TWideBytes bytes = LoadWide(line.data() + pos);
+    // Adding one takes DEL to -128 and the controls to 1..32, as signed bytes;
+    // the bytes from 0x80 up, at or below 0 then too, are taken out again.
+    const TWideBytes marks =
+        reinterpret_cast<TWideBytes>(reinterpret_cast<TWideSignedBytes>(bytes + 1) <= 0x20) &
+        reinterpret_cast<TWideBytes>(bytes != tab) & ~HighBytes(bytes);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &marks, kWideBytes);
+    if ((halves[0] | halves[1]) == 0) continue;  // the common case, without counting bits
+    count += static_cast<std::size_t>(std::popcount(halves[0]) + std::popcount(halves[1])) / 8;
+  }
+  for (; pos < line.size(); ++pos) count += IsStandIn(static_cast<unsigned char>(line[pos])) ? 1u : 0u;
+  return count;
+}
+
 }  // namespace
 
 TFinding LinesCutAtNul(const TLineSource& lines) {
@@ -40,9 +66,7 @@ TFinding LinesCutAtNul(const TLineSource& lines) {
 TFinding ControlCharacters(const TLineSource& lines) {
   const bool utf8 = lines.Encoding() == TTextEncoding::Utf8;
   return Find(lines, [utf8](std::string_view line) {
-    std::size_t count = 0;
-    // A plain loop the compiler turns into vector code: most lines hold none.
-    for (const char c : line) count += IsStandIn(static_cast<unsigned char>(c)) ? 1u : 0u;
+    std::size_t count = CountStandIns(line);
     if (!utf8) return count;
     // C2 80..C2 9F are the C1 controls, EF BF BE and EF BF BF U+FFFE and U+FFFF.
     for (std::size_t at = line.find('\xC2'); at != std::string_view::npos; at = line.find('\xC2', at + 1)) {
@@ -60,12 +84,16 @@ TFinding InvalidUtf8(const TLineSource& lines) {
 }
 
 TFinding AlmostUtf8(const TLineSource& lines) {
+  // A text with this many bad stretches and fewer characters is no UTF-8 with
+  // a few bad bytes: the rest of it need not be read.
+  constexpr std::size_t kManyBad = 64;
   TFinding bad;
   std::size_t characters = 0;
   for (int i = 0; i < lines.LineCount(); ++i) {
     const TUtf8Census census = CountUtf8(Shown(lines.LineAt(i)));
     characters += census.characters;
     Add(bad, census.badStretches, i + 1);
+    if (bad.count >= kManyBad && characters < bad.count) return {};
   }
   if (!bad || characters < bad.count) return {};
   return bad;

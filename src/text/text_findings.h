@@ -29,8 +29,9 @@ TFinding InvalidUtf8(const TLineSource& lines);
 
 // For a text read as Windows-1252: where it stops being UTF-8, when it looks
 // like UTF-8 with a few bad bytes, having at least as many characters of two
-// to four bytes as stretches of bad ones. count is the stretches; nothing for
-// a text that does not look like UTF-8.
+// to four bytes as stretches of bad ones (and more, where 64 stretches come
+// first). count is the stretches; nothing for a text that does not look like
+// UTF-8.
 TFinding AlmostUtf8(const TLineSource& lines);
 
 }  // namespace varnel

@@ -17,6 +17,7 @@
 #include "scan/html_scanner.h"
 #include "test_files.h"
 #include "text/line_store.h"
+#include "text/text_findings.h"
 
 namespace varnel {
 namespace {
@@ -156,6 +157,30 @@ TEST(HostileText, EveryVariantIsWellFormedAndShowsTheText) {
       }
       // The block's own line break follows the text's last line.
       EXPECT_EQ(BrowserText(dir, page), shown + "\n");
+    }
+  }
+}
+
+// The warning's count, sixteen bytes at a time and byte by byte: every byte
+// value at every place of lines around sixteen bytes long, among tabs and
+// bytes from 0x80 up, which are no controls.
+TEST(HostileText, ControlCharactersAreCountedWhereverTheyStand) {
+  for (int byte = 0; byte < 256; ++byte) {
+    for (size_t length = 1; length <= 40; length += 3) {
+      for (size_t at = 0; at < length; at += 5) {
+        std::string line(length, '\t');
+        for (size_t i = 1; i < length; i += 2) line[i] = static_cast<char>(i % 3 == 0 ? 0x80 : 0xFF);
+        line[at] = static_cast<char>(byte);
+        const bool control = (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F;
+        if (byte == '\n' || byte == '\r' || byte == 0) continue;  // a break or a cut, no character of the line
+        TLineStore lines;
+        lines.PutLine(0, "first");
+        lines.PutLine(1, line);
+        const TFinding found = ControlCharacters(lines);
+        SCOPED_TRACE(::testing::Message() << "byte " << byte << ", length " << length << ", at " << at);
+        EXPECT_EQ(found.count, control ? 1u : 0u);
+        EXPECT_EQ(found.firstLine, control ? 2 : 0);
+      }
     }
   }
 }
