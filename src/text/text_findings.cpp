@@ -30,26 +30,38 @@ TFinding Find(const TLineSource& lines, CountInLine countInLine) {
 
 bool IsStandIn(unsigned char byte) { return (byte < 0x20 && byte != '\t') || byte == 0x7F; }
 
+// Each byte 0xFF where the byte is a control but the tab, or DEL: adding one
+// takes DEL to -128 and the controls to 1..32, as signed bytes; the bytes from
+// 0x80 up, at or below 0 then too, are taken out again.
+TWideBytes StandIns(TWideBytes bytes) {
+  return reinterpret_cast<TWideBytes>(reinterpret_cast<TWideSignedBytes>(bytes + 1) <= 0x20) &
+         reinterpret_cast<TWideBytes>(bytes != SplatWide('\t')) & ~HighBytes(bytes);
+}
+
+std::size_t CountMarked(TWideBytes marks) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &marks, kWideBytes);
+  if ((halves[0] | halves[1]) == 0) return 0;  // the common case, without counting bits
+  return static_cast<std::size_t>(std::popcount(halves[0]) + std::popcount(halves[1])) / 8;
+}
+
 // The controls but the tab, and DEL, in a line: sixteen bytes at a time, as
-// most lines hold none.
+// most lines hold none. A line's last bytes are the last sixteen, less those
+// counted already.
 std::size_t CountStandIns(std::string_view line) {
+  if (line.size() < kWideBytes) {
+    std::size_t count = 0;
+    for (const char c : line) count += IsStandIn(static_cast<unsigned char>(c)) ? 1u : 0u;
+    return count;
+  }
   std::size_t count = 0;
   std::size_t pos = 0;
-  const TWideBytes tab = SplatWide('\t');
-  for (; line.size() - pos >= kWideBytes; pos += kWideBytes) {
-    const TWideBytes bytes = LoadWide(line.data() + pos);
-    // Adding one takes DEL to -128 and the controls to 1..32, as signed bytes;
-    // the bytes from 0x80 up, at or below 0 then too, are taken out again.
-    const TWideBytes marks =
-        reinterpret_cast<TWideBytes>(reinterpret_cast<TWideSignedBytes>(bytes + 1) <= 0x20) &
-        reinterpret_cast<TWideBytes>(bytes != tab) & ~HighBytes(bytes);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &marks, kWideBytes);
-    if ((halves[0] | halves[1]) == 0) continue;  // the common case, without counting bits
-    count += static_cast<std::size_t>(std::popcount(halves[0]) + std::popcount(halves[1])) / 8;
-  }
-  for (; pos < line.size(); ++pos) count += IsStandIn(static_cast<unsigned char>(line[pos])) ? 1u : 0u;
-  return count;
+  for (; line.size() - pos >= kWideBytes; pos += kWideBytes) count += CountMarked(StandIns(LoadWide(line.data() + pos)));
+  if (pos == line.size()) return count;
+  const auto counted = static_cast<unsigned char>(kWideBytes - (line.size() - pos));
+  const TWideBytes place = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const TWideBytes fresh = reinterpret_cast<TWideBytes>(place >= SplatWide(counted));
+  return count + CountMarked(StandIns(LoadWide(line.data() + line.size() - kWideBytes)) & fresh);
 }
 
 }  // namespace
