@@ -21,6 +21,7 @@
 #include "platform/thread_start.h"
 #include "text/file_io.h"
 #include "text/tab_expansion.h"
+#include "text/text_findings.h"
 
 namespace varnel {
 namespace {
@@ -31,40 +32,10 @@ std::string Argument(const TArguments& arguments, size_t index) {
   return index < arguments.size() ? arguments[index] : std::string();
 }
 
-// Lines on which a NUL byte ends the text the scanner sees.
-int LinesCutAtNul(const TLineStore& lines) {
-  int count = 0;
-  for (int i = 0; i < lines.LineCount(); ++i) {
-    if (lines.LineAt(i).find('\0') != std::string_view::npos) ++count;
-  }
-  return count;
-}
-
-// Bytes of a UTF-8 text that stand for no character, in the part of each line
-// that reaches the page, and the lines they are on.
-struct TInvalidBytes {
-  size_t bytes = 0;
-  size_t lines = 0;
-};
-TInvalidBytes InvalidUtf8(const TLineStore& lines) {
-  TInvalidBytes invalid;
-  for (int i = 0; i < lines.LineCount(); ++i) {
-    const std::string_view line = lines.LineAt(i);
-    const size_t count = CountInvalidUtf8(line.substr(0, line.find('\0')));
-    invalid.bytes += count;
-    if (count > 0) ++invalid.lines;
-  }
-  return invalid;
-}
-
 // Standard input, read whole, into the lines; its encoding is chosen as a
 // file's is.
 void LoadStandardInput(TLineStore& lines, TEncodingChoice encoding) {
-  auto text = std::make_shared<std::string>(ReadStandardInput());
-  const TTextEncoding chosen = ChooseEncoding(*text, encoding);
-  const size_t size = text->size();
-  lines.AssignText(std::move(text), size);
-  lines.SetEncoding(chosen);
+  lines.LoadText(ReadStandardInput(), encoding, "Cannot read standard input. ");
 }
 
 void ApplyPageOptions(TExporterHTML& exporter, const TPageOptions& page) {
@@ -75,46 +46,68 @@ void ApplyPageOptions(TExporterHTML& exporter, const TPageOptions& page) {
   exporter.SetLineNumbers(page.lineNumbers);
 }
 
+// "1 line", "2 lines".
+std::string Counted(size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 // The warnings about a text to convert, to be shown once it is converted;
 // `about` names the file when many are.
 std::string Warnings(const TLineStore& lines, TEncodingChoice encoding, const std::string& about) {
   std::ostringstream text;
   const std::string prefix = about.empty() ? "varnel: warning: " : "varnel: warning: \"" + QuotedName(about) + "\": ";
-  if (const int cut = LinesCutAtNul(lines)) {
-    text << prefix << "text after a NUL byte is left out on " << cut << " lines\n";
+  if (const TFinding cut = LinesCutAtNul(lines)) {
+    text << prefix << "text after a NUL byte is left out on " << Counted(cut.count, "line", "lines") << '\n';
   }
-  // Auto takes UTF-8 without a byte-order mark only for well-formed text.
-  const bool mayHoldInvalid = encoding == TEncodingChoice::Utf8 || StartsWithByteOrderMark(lines.LineAt(0));
-  if (lines.Encoding() == TTextEncoding::Utf8 && mayHoldInvalid) {
-    if (const TInvalidBytes invalid = InvalidUtf8(lines); invalid.bytes > 0) {
-      text << prefix << invalid.bytes << " bytes that are not UTF-8 are shown as U+FFFD on " << invalid.lines
-           << " lines\n";
+  if (const TFinding controls = ControlCharacters(lines)) {
+    text << prefix
+         << Counted(controls.count, "control character is shown as a symbol", "control characters are shown as symbols")
+         << ", the first on line " << controls.firstLine << '\n';
+  }
+  if (lines.Encoding() == TTextEncoding::Utf8) {
+    // Auto takes UTF-8 without a byte-order mark only for well-formed text.
+    const bool mayHoldInvalid = encoding == TEncodingChoice::Utf8 || StartsWithByteOrderMark(lines.LineAt(0));
+    if (lines.ReadFromUtf16()) {
+      // What was no character in the UTF-16 text is a bad byte in its UTF-8 form.
+      if (const TFinding invalid = InvalidUtf8(lines)) {
+        text << prefix << Counted(invalid.count, "unit that is", "units that are") << " not UTF-16 "
+             << (invalid.count == 1 ? "is" : "are") << " shown as U+FFFD, the first on line " << invalid.firstLine
+             << '\n';
+      }
+    } else if (mayHoldInvalid) {
+      if (const TFinding invalid = InvalidUtf8(lines)) {
+        text << prefix << Counted(invalid.count, "byte that is", "bytes that are") << " not UTF-8 "
+             << (invalid.count == 1 ? "is" : "are") << " shown as U+FFFD on "
+             << Counted(invalid.lines, "line", "lines") << '\n';
+      }
+    }
+  } else if (encoding == TEncodingChoice::Auto) {
+    if (const TFinding bad = AlmostUtf8(lines)) {
+      text << prefix << "read as Windows-1252, since line " << bad.firstLine
+           << " is not UTF-8; to read the text as UTF-8, use -e utf-8\n";
     }
   }
   return text.str();
 }
 
-std::string EmptyInputMessage(const std::string& input) {
-  if (input == kStandardStream) return "varnel: nothing to convert: standard input is empty\n";
-  return "varnel: nothing to convert: \"" + QuotedName(input) + "\" is empty\n";
-}
-
-// Runs a conversion step and turns its failure into the one line users see.
+// Runs a conversion step and turns its failure into the one line users see;
+// `about` names the file when many are, for messages that name none.
 template <class Step>
-bool Reported(std::ostream& err, const std::string& input, Step step) {
+bool Reported(std::ostream& err, const std::string& about, Step step) {
+  const std::string unnamed = about.empty() ? "varnel: " : "varnel: \"" + QuotedName(about) + "\": ";
   try {
     step();
     return true;
-  } catch (const EAbort&) {
-    err << EmptyInputMessage(input);
+  } catch (const EOutOfMemory& e) {
+    err << unnamed << e.Message() << '\n';
   } catch (const Exception& e) {
     err << "varnel: " << e.Message() << '\n';
   } catch (const std::bad_alloc&) {
-    err << "varnel: Out of memory\n";
+    err << unnamed << "Out of memory\n";
   } catch (const std::exception& e) {
-    err << "varnel: " << e.what() << '\n';
+    err << unnamed << e.what() << '\n';
   } catch (...) {
-    err << "varnel: Unknown failure\n";
+    err << unnamed << "Unknown failure\n";
   }
   return false;
 }
@@ -135,7 +128,7 @@ bool IsBatchRun(const TArguments& arguments) {
 
 int RunBatch(const std::string& input, const std::string& output, TClipboard& clipboard, std::ostream& err,
              TEncodingChoice encoding, const TPageOptions& options) {
-  const bool converted = Reported(err, input, [&] {
+  const bool converted = Reported(err, {}, [&] {
     const std::unique_ptr<TCustomScanner> scanner =
         MakeScanner(ChooseLanguage(options.language, input, options.embedded));
     TExporterHTML exporter;
@@ -166,7 +159,7 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
       }
     }
     exporter.SetStream(file ? &*file : nullptr);
-    ExportPage(exporter, *scanner, source, title);
+    ExportWholeText(exporter, *scanner, source, title);
     source.RemoveAllLines();
     // The page file gets the exporter's page as it is: the output editor of
     // Convert would take it as its lines and save it unchanged, since the
@@ -197,14 +190,18 @@ std::string OutputNameFor(const std::string& file, const std::string& folder) {
 int RunMany(const std::vector<std::string>& files, const std::string& folder, std::ostream& err,
             TEncodingChoice encoding, const TPageOptions& options, unsigned workers) {
   // Every output name first: a clash fails the run before anything is written.
+  // A name that names no file fails only itself.
   std::vector<std::string> outputs;
+  std::vector<std::string> reports(files.size());
+  std::vector<char> failed(files.size(), 0);
   std::map<std::string, size_t> byOutput;
   const auto key = [](const std::string& path) { return fs::path(AbsolutePath(path)).lexically_normal().string(); };
   for (size_t i = 0; i < files.size(); ++i) {
     outputs.push_back(OutputNameFor(files[i], folder));
     if (outputs[i].empty()) {
-      err << "varnel: \"" << QuotedName(files[i]) << "\" names no file to convert\n";
-      return 1;
+      reports[i] = "varnel: \"" + QuotedName(files[i]) + "\" names no file to convert\n";
+      failed[i] = 1;
+      continue;
     }
     const auto [at, added] = byOutput.emplace(key(outputs[i]), i);
     if (!added) {
@@ -213,13 +210,6 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
       return 1;
     }
   }
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) {
-    err << "varnel: Cannot create folder \"" << QuotedName(AbsolutePath(folder)) << "\". " << error.message() << '\n';
-    return 1;
-  }
-
   // Each worker has its own scanner and writer.
   if (workers == 0) workers = UsableCores();
   workers = static_cast<unsigned>(std::min<size_t>(workers, files.size()));
@@ -237,11 +227,10 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
     crew.push_back(std::move(worker));
   }
 
-  std::vector<std::string> reports(files.size());
-  std::vector<char> failed(files.size(), 0);
   std::atomic<size_t> next{0};
   const auto work = [&](TWorker& worker) {
     for (size_t i = next++; i < files.size(); i = next++) {
+      if (failed[i]) continue;
       std::ostringstream report;
       const bool converted = Reported(report, files[i], [&] {
         TLineStore lines;
@@ -251,7 +240,13 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
         std::unique_ptr<TCustomScanner>& scanner = worker.scanners[language];
         if (!scanner) scanner = MakeScanner(*language);
         UseScanner(worker.exporter, *scanner);
-        worker.exporter.ExportAllLines(&lines);
+        worker.exporter.ExportText(&lines);
+        // The folder is made only for a page to write.
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) {
+          throw Exception("Cannot create folder \"" + QuotedName(AbsolutePath(folder)) + "\". " + error.message());
+        }
         TFileReplacer file(outputs[i]);
         file.Write(worker.exporter.Output());
         file.Commit();

@@ -18,7 +18,8 @@ constexpr std::string_view kUsage =
     "output (which leaves the clipboard alone). Without arguments the window opens.\n"
     "\n"
     "Input:\n"
-    "  -e, --encoding=NAME   auto (UTF-8 if valid, else cp1252), utf-8, windows-1252\n"
+    "  -e, --encoding=NAME   auto (a byte-order mark's, else UTF-8 if valid, else\n"
+    "                        cp1252), utf-8, windows-1252, utf-16le, utf-16be\n"
     "  -l, --language=NAME   auto (by the file's extension), {languages}\n"
     "      --embedded        colour the CSS and JavaScript inside HTML pages\n"
     "      --tab-size=N      tabs become spaces up to the next multiple of N columns\n"
@@ -76,10 +77,13 @@ constexpr TOptionName kOptions[] = {
 };
 constexpr int kLargestTabSize = 100;
 
+// Letter case ignored, as for encoding names.
 std::optional<TPageScheme> ParseScheme(std::string_view name) {
-  if (name == "light") return TPageScheme::Light;
-  if (name == "dark") return TPageScheme::Dark;
-  if (name == "auto") return TPageScheme::Auto;
+  std::string lower(name);
+  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  if (lower == "light") return TPageScheme::Light;
+  if (lower == "dark") return TPageScheme::Dark;
+  if (lower == "auto") return TPageScheme::Auto;
   return std::nullopt;
 }
 
@@ -118,7 +122,7 @@ bool TakeOption(TCommandLine& line, TOption option, std::string_view shown, cons
         line.encoding = *choice;
         return true;
       }
-      line.error = "unknown encoding " + Quoted(value.value_or("")) + ": use auto, utf-8 or windows-1252";
+      line.error = "unknown encoding " + Quoted(value.value_or("")) + ": use auto, utf-8, windows-1252, utf-16le or utf-16be";
       return false;
     case TOption::Language:
       if (!value) break;
@@ -274,6 +278,12 @@ TCommandLine ParseCommandLine(const TArguments& arguments) {
     }
     line.action = TCommandLine::TAction::Convert;
     return line;
+  }
+  for (const std::string& file : line.files) {
+    if (file.empty()) {
+      line.error = "an empty argument names no file";
+      return Failed(line);
+    }
   }
   if (line.files.size() > 2) {
     line.error = "too many arguments from " + Quoted(line.files[2]) + " on: to convert several files, use -d DIR";

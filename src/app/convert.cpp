@@ -11,12 +11,26 @@
 
 namespace varnel {
 
-void ExportPage(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSource& source, const std::string& title) {
+namespace {
+
+void SetUpExport(TExporterHTML& exporter, TCustomScanner& scanner, const std::string& title) {
   exporter.SetTitle(title);
   exporter.SetAsPlainText(true);
   UseScanner(exporter, scanner);
   exporter.SetThreads(UsableCores());
+}
+
+}  // namespace
+
+void ExportPage(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSource& source, const std::string& title) {
+  SetUpExport(exporter, scanner, title);
   exporter.ExportAllLines(&source);
+}
+
+void ExportWholeText(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSource& source,
+                     const std::string& title) {
+  SetUpExport(exporter, scanner, title);
+  exporter.ExportText(&source);
 }
 
 void Convert(const TConvertParts& parts) {

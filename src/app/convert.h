@@ -38,6 +38,9 @@ void Convert(const TConvertParts& parts);
 // The export of a large text uses every core.
 void ExportPage(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSource& source,
                 const std::string& title = kConvertTitle);
+// ExportPage through TExporterHTML::ExportText: any text gives a page.
+void ExportWholeText(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSource& source,
+                     const std::string& title);
 // `paste`, when given, puts the page into the output editor in place of
 // PasteBlock: for a window that made the editor's lines and view on the export
 // thread.

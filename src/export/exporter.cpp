@@ -63,8 +63,27 @@ void TCustomExporter::ExportLineRange(const TLineSource* lines, TPoint start, TP
     startColumn = std::max<long long>(startColumn, static_cast<long long>(kUtf8ByteOrderMark.size()) + 1);
   }
   if (startLine == stopLine && startColumn >= stopColumn) throw EAbort();
-  const TExportRange range{*lines, startLine, stopLine, startColumn, stopColumn, encoding};
+  WritePage(TExportRange{*lines, startLine, stopLine, startColumn, stopColumn, encoding});
+}
 
+void TCustomExporter::ExportWholeLines(const TLineSource* lines, int lastLine) {
+  if (!lines || !highlighter_) throw EAbort();
+  lastLine = std::clamp(lastLine, 0, lines->LineCount());
+  const TTextEncoding encoding = lines->Encoding();
+  // A byte-order mark says how the text is encoded; it is not part of it.
+  long long startColumn = 1;
+  if (encoding == TTextEncoding::Utf8 && lastLine > 0 && StartsWithByteOrderMark(lines->LineAt(0))) {
+    startColumn = static_cast<long long>(kUtf8ByteOrderMark.size()) + 1;
+  }
+  // Without lines the range ends before it starts, and every loop over its
+  // lines runs no time.
+  const long long stopColumn = lastLine > 0 ? static_cast<long long>(lines->LineAt(lastLine - 1).size()) + 1 : 1;
+  WritePage(TExportRange{*lines, 1, lastLine, startColumn, stopColumn, encoding});
+}
+
+void TCustomExporter::WritePage(const TExportRange& range) {
+  const int startLine = range.startLine;
+  const int stopLine = range.stopLine;
   std::string& out = WritableBuffer();
   out.clear();
   used_ = 0;

@@ -53,6 +53,10 @@ class TCustomExporter {
   // The export proper. An empty or invalid range ends with EAbort and leaves the
   // buffer as it was.
   void ExportLineRange(const TLineSource* lines, TPoint start, TPoint stop);
+  // Exports the lines up to `lastLine` whole, whatever they hold: ExportLineRange
+  // refuses a text without characters, which gives its empty lines here, and
+  // no lines at all give the header and footer around nothing.
+  void ExportWholeLines(const TLineSource* lines, int lastLine);
 
   // The buffer on the clipboard: as plain text when AsPlainText is on, else
   // under ClipboardFormatId. Any failure after the block is had is reported as
@@ -201,6 +205,8 @@ class TCustomExporter {
 
   // The lines of an export, cut at its columns.
   struct TExportRange;
+  // Writes the page of a range that has passed ExportLineRange's checks.
+  void WritePage(const TExportRange& range);
   template <class Scanner>
   void WriteFixedRuns(Scanner& scanner, const TFixedMarkup& markup, const TExportRange& range);
   template <class Scanner>

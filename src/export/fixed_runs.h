@@ -64,8 +64,17 @@ inline char* PutCharacterReference(char* out, char32_t ch) {
   return out;
 }
 
-// The character of a UTF-8 text at `p`, which moves past it. A byte that
-// starts no well-formed sequence stands for U+FFFD on its own.
+// The character a page shows for a character of the text. The C1 controls,
+// which a browser reading the page as Windows-1252 would show as that code
+// page's characters, and U+FFFE and U+FFFF, which XML allows in no form, are
+// shown as U+FFFD.
+constexpr char32_t PageCharacter(char32_t ch) {
+  if ((ch >= 0x80 && ch <= 0x9F) || ch == 0xFFFE || ch == 0xFFFF) return kReplacementCharacter;
+  return ch;
+}
+
+// The character of a UTF-8 text at `p` as the page shows it; `p` moves past
+// it. A byte that starts no well-formed sequence stands for U+FFFD on its own.
 inline char32_t TakeUtf8Character(const char*& p, const char* end) {
   const TUtf8Sequence sequence = DecodeUtf8(p, end);
   if (sequence.length == 0) {
@@ -73,7 +82,7 @@ inline char32_t TakeUtf8Character(const char*& p, const char* end) {
     return kReplacementCharacter;
   }
   p += sequence.length;
-  return sequence.character;
+  return PageCharacter(sequence.character);
 }
 
 // A short text kept padded, so that it is copied with a few fixed-size moves
@@ -115,9 +124,10 @@ struct TEntityTable {
 
 // Makes text safe sixteen bytes at a time where it can: a stretch without a
 // byte that may need replacing is copied whole. Such bytes are those of up to
-// four ASCII values, and every byte from 0x80 up, whose table entry is then
-// looked at on its own. Other tables, and the last bytes of a line, go byte by
-// byte. In a UTF-8 text a byte from 0x80 up starts a character: one that
+// four printable ASCII values, the controls (the tab only when it has an
+// entry, DEL when it has one), and every byte from 0x80 up, whose table entry
+// is then looked at on its own. Other tables, and the last bytes of a line, go
+// byte by byte. In a UTF-8 text a byte from 0x80 up starts a character: one that
 // Windows-1252 holds goes out as that byte would, any other as a numeric
 // character reference, so a text gives the same page in either encoding.
 class TSafeCopier {
@@ -127,8 +137,12 @@ class TSafeCopier {
         entities_(table.text),
         packed_(table.packed),
         utf8_(encoding == TTextEncoding::Utf8) {
+    for (size_t byte = 0; byte < 0x20; ++byte) controls_ = controls_ || hasEntity_[byte];
+    controls_ = controls_ || hasEntity_[0x7F];
+    // Tabs are common in code; they are looked at only when they are replaced.
+    if (!hasEntity_['\t']) passed_ = SplatWide('\t');
     size_t count = 0;
-    for (size_t byte = 0; byte < 0x80; ++byte) {
+    for (size_t byte = 0x20; byte < 0x7F; ++byte) {
       if (!hasEntity_[byte]) continue;
       if (count == kWatched) {
         wide_ = false;
@@ -149,7 +163,7 @@ class TSafeCopier {
       while (lineEnd - p >= static_cast<std::ptrdiff_t>(kWideBytes) && p < end) {
         const TWideBytes bytes = LoadWide(p);
         std::memcpy(out, &bytes, kWideBytes);
-        TWideBytes marks = HighBytes(bytes);
+        TWideBytes marks = controls_ ? ControlOrHighBytes(bytes) : HighBytes(bytes);
         for (const TWideBytes& value : watched_) marks |= reinterpret_cast<TWideBytes>(bytes == value);
         const size_t plain = std::min(FirstMarked(marks), static_cast<size_t>(end - p));
         p += plain;
@@ -190,7 +204,17 @@ class TSafeCopier {
   const std::array<bool, 256>& hasEntity_;
   const std::array<std::string_view, 256>& entities_;
   const std::array<std::array<char, TEntityTable::kPacked>, 256>& packed_;
+  // Each byte 0xFF where the byte of `bytes` is a control (but passed_), DEL,
+  // or 0x80 and more: one signed comparison, since adding one takes DEL to
+  // -128 and the controls to 1..32.
+  TWideBytes ControlOrHighBytes(TWideBytes bytes) const {
+    const TWideSignedBytes next = reinterpret_cast<TWideSignedBytes>(bytes + 1);
+    return reinterpret_cast<TWideBytes>(next <= 0x20) & reinterpret_cast<TWideBytes>(bytes != passed_);
+  }
+
   std::array<TWideBytes, kWatched> watched_{};
+  bool controls_ = false;                // controls or DEL may be replaced
+  TWideBytes passed_ = SplatWide(0x20);  // a control that never is, when there is one: the tab
   bool wide_ = true;
   bool utf8_;
 };

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 
+#include "export/fixed_runs.h"
 #include "platform/clipboard.h"
+#include "platform/code_page.h"
 #include "platform/text_encoding.h"
 
 namespace varnel {
@@ -15,8 +17,8 @@ struct TEntity {
   const char* text;
 };
 
-// Every byte without an entry passes unchanged: the apostrophe, the controls,
-// 0x81-0x98, 0x9A-0xA0, and 0xAC and 0xB6.
+// Every byte without an entry here or among the controls below passes
+// unchanged: the apostrophe, the tab, 0x81-0x98, 0x9A-0xA0, and 0xAC and 0xB6.
 constexpr TEntity kEntities[] = {
     {0x22, "&quot;"}, {0x26, "&amp;"}, {0x3C, "&lt;"}, {0x3E, "&gt;"},
     {0x80, "&euro;"}, {0x99, "&trade;"},
@@ -86,13 +88,30 @@ constexpr std::string_view kDarkNumberColour = "#8C8C8C";
 constexpr std::string_view kNumberLook =
     "font-weight: normal; font-style: normal; text-decoration: none; -webkit-user-select: none; user-select: none;";
 
-// A character reference for every byte above 0x7F, as the page's named
-// entities and its declared ISO-8859-1 read the byte.
-std::string NumericReference(unsigned char byte) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  if (byte == 0x80) return "&#x20AC;";
-  if (byte == 0x99) return "&#x2122;";
-  return std::string("&#x") + kDigits[byte >> 4] + kDigits[byte & 0xF] + ';';
+std::string CharacterReference(char32_t ch) {
+  std::array<char, fixed_runs::kLongestReference> reference;
+  return std::string(reference.data(), fixed_runs::PutCharacterReference(reference.data(), ch));
+}
+
+// A character reference for every byte above 0x7F: the character the byte is
+// in Windows-1252, so that the reference means what the byte shows in the
+// page (0x93 is &#x201C;, not the C1 control U+0093).
+std::string NumericReference(unsigned char byte) { return CharacterReference(Cp1252ToUnicode(byte)); }
+
+// XML allows the controls other than tab, line feed and carriage return in no
+// form, not even as references: they are written as the symbols Unicode keeps
+// for them, U+2400 plus the byte, and DEL as U+2421. Lines hold no line
+// breaks, so those two never reach the table.
+struct TControlSymbols {
+  std::array<std::string, 0x20> texts;
+  std::string del = CharacterReference(0x2421);
+  TControlSymbols() {
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = CharacterReference(static_cast<char32_t>(0x2400 + i));
+  }
+};
+const TControlSymbols& ControlSymbols() {
+  static const TControlSymbols symbols;
+  return symbols;
 }
 struct TNumericReferences {
   std::array<std::string, 128> texts;
@@ -119,6 +138,11 @@ TExporterHTML::TExporterHTML() {
   SetClipFormat(RegisterClipboardFormat("HTML Format"));
   SetDefaultFilter("HTML Documents (*.htm;*.html)|*.htm;*.html");
   for (const TEntity& entity : kEntities) SetEntity(entity.byte, entity.text);
+  const TControlSymbols& controls = ControlSymbols();
+  for (size_t byte = 0; byte < controls.texts.size(); ++byte) {
+    if (byte != '\t' && byte != '\n' && byte != '\r') SetEntity(static_cast<unsigned char>(byte), controls.texts[byte].c_str());
+  }
+  SetEntity(0x7F, controls.del.c_str());
 }
 
 void TExporterHTML::WalkAttributes(TCustomScanner* scanner, [[maybe_unused]] bool skipRepeats,
@@ -246,6 +270,17 @@ std::string TExporterHTML::TitleContent() const {
     if (static_cast<unsigned char>(c) < 32) c = ' ';
   }
   return MakeSafe(title, ChooseEncoding(title, TEncodingChoice::Auto));
+}
+
+void TExporterHTML::ExportText(const TLineSource* lines) {
+  int lastLine = lines ? lines->LineCount() : 0;
+  if (lineNumbers_ && lastLine > 1 && lines->LineAt(lastLine - 1).empty()) --lastLine;
+  // A byte-order mark alone is the mark of an empty text, as for UTF-16, whose
+  // mark is gone once it is read.
+  if (lastLine == 1 && lines->Encoding() == TTextEncoding::Utf8 && lines->LineAt(0) == kUtf8ByteOrderMark) {
+    lastLine = 0;
+  }
+  ExportWholeLines(lines, lastLine);
 }
 
 void TExporterHTML::TakeWhitespaceBackground() {

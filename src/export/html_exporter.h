@@ -107,6 +107,13 @@ class TExporterHTML final : public TCustomExporter {
   // read as UTF-8 where it is well-formed UTF-8, as Windows-1252 otherwise.
   std::string TitleContent() const;
 
+  // Every line of any text, as a page of its own: a text without characters
+  // gives its page rather than EAbort (an empty text, or a byte-order mark
+  // alone, that of no lines), and with LineNumbers on, the empty line after a
+  // final line break (no line of the text) is left out. Ends with EAbort only
+  // when the progress callback says stop.
+  void ExportText(const TLineSource* lines);
+
  protected:
   void CloseRun(bool backgroundChanged, bool foregroundChanged, TFontStyles stylesRemoved) override;
   void OpenRun(bool backgroundChanged, bool foregroundChanged, TFontStyles stylesAdded) override;

@@ -4,6 +4,7 @@
 #include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include "platform/ending_signals.h"
 #include "platform/errors.h"
 #include "platform/large_block.h"
+#include "platform/text_encoding.h"
 
 namespace varnel {
 
@@ -284,11 +286,31 @@ std::string AbsolutePath(const std::string& fileName) {
 std::string QuotedName(std::string_view name) {
   std::string quoted;
   quoted.reserve(name.size());
-  for (size_t i = 0; i < name.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    // C1 controls in UTF-8 (U+0080 to U+009F) act as escapes on some terminals.
-    const bool c1 = byte == 0xC2 && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xE0u) == 0x80u;
-    if (byte >= 0x20 && byte != 0x7F && !c1) {
+  const char* const end = name.data() + name.size();
+  for (const char* p = name.data(); p < end;) {
+    const auto byte = static_cast<unsigned char>(*p);
+    char escape[8];
+    if (byte >= 0x80) {
+      // A C1 control in UTF-8 (U+0080 to U+009F), or a byte of no UTF-8
+      // character (a lone 0x9B is an escape of its own on some terminals),
+      // is shown as its value; any other character as it is.
+      const TUtf8Sequence sequence = DecodeUtf8(p, end);
+      if (sequence.length == 0) {
+        std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+        quoted += escape;
+        ++p;
+      } else if (sequence.character <= 0x9F) {
+        std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(sequence.character));
+        quoted += escape;
+        p += sequence.length;
+      } else {
+        quoted.append(p, sequence.length);
+        p += sequence.length;
+      }
+      continue;
+    }
+    ++p;
+    if (byte >= 0x20 && byte != 0x7F) {
       quoted += static_cast<char>(byte);
     } else if (byte == '\n') {
       quoted += "\\n";
@@ -297,9 +319,7 @@ std::string QuotedName(std::string_view name) {
     } else if (byte == '\t') {
       quoted += "\\t";
     } else {
-      const unsigned value = c1 ? static_cast<unsigned char>(name[++i]) : byte;
-      char escape[8];
-      std::snprintf(escape, sizeof escape, c1 ? "\\u%04X" : "\\x%02X", value);
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
       quoted += escape;
     }
   }
@@ -310,11 +330,13 @@ namespace {
 
 // The descriptor's bytes up to its end, `limit` at most; the block is first
 // sized for `expected` bytes (none: a few pages). Pieces are whole pages, as
-// some of the system's files accept no others. A failure goes to `fail` with
-// the system's error number; it does not return.
+// some of the system's files accept no others. A descriptor with nothing to
+// read yet (a non-blocking one, or a FIFO whose writer has not come) is waited
+// on. A failure goes to `fail` with the system's error number; it does not
+// return.
 constexpr size_t kPage = 4096;
 template <class Fail>
-std::string ReadDescriptor(int fd, size_t expected, size_t limit, Fail fail) {
+std::string ReadDescriptor(int fd, size_t expected, size_t limit, bool stream, Fail fail) {
   std::string data;
   try {
     data.reserve(LargeBlockRequest(std::max(expected, 16 * kPage) + 1) - 1);
@@ -324,11 +346,26 @@ std::string ReadDescriptor(int fd, size_t expected, size_t limit, Fail fail) {
   AdviseLargeBlock(data.data(), data.capacity());
   data.resize(std::min(limit, expected > 0 ? expected : 16 * kPage));
   size_t filled = 0;
+  // A FIFO opened before its writer reads as ended until the writer comes:
+  // a stream is waited on before it is first read.
+  bool wait = stream;
   while (filled < limit) {
+    if (wait) {
+      struct pollfd ready = {fd, POLLIN, 0};
+      if (poll(&ready, 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        fail(errno);
+      }
+      wait = false;
+    }
     if (filled == data.size()) data.resize(std::min(limit, 2 * data.size()));
     const ssize_t got = read(fd, data.data() + filled, data.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        wait = true;
+        continue;
+      }
       fail(errno);
     }
     if (got == 0) break;
@@ -338,27 +375,53 @@ std::string ReadDescriptor(int fd, size_t expected, size_t limit, Fail fail) {
   return data;
 }
 
+// The text of an open descriptor: a regular file as large as it is from
+// `offset` on, refused at once beyond kLargestText (one without a size up to
+// kLargestUnsizedText); anything else (a pipe, FIFO, socket or device) as a
+// stream to its end, up to kLargestText.
+template <class Fail>
+std::string ReadOpenDescriptor(int fd, off_t offset, Fail fail) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) fail(errno);
+  if (S_ISDIR(info.st_mode)) fail(EISDIR);
+  if (!S_ISREG(info.st_mode)) {
+    std::string data = ReadDescriptor(fd, 0, kLargestText + kPage, true, fail);
+    if (data.size() > kLargestText) fail(EFBIG);
+    return data;
+  }
+  const auto remaining = static_cast<std::uintmax_t>(std::max<off_t>(info.st_size - offset, 0));
+  if (remaining > kLargestText) fail(EFBIG);
+  // A file that grows while it is read is read as large as it was; a file
+  // without a size is read until it ends or passes its limit.
+  const auto size = static_cast<size_t>(remaining);
+  std::string data = ReadDescriptor(fd, size, size > 0 ? size : kLargestUnsizedText + kPage, false, fail);
+  if (size == 0 && data.size() > kLargestUnsizedText) fail(EFBIG);
+  return data;
+}
+
+// Where a descriptor's own reading stands: the text of a descriptor the
+// program was given starts there.
+off_t CurrentOffset(int fd) {
+  const off_t offset = lseek(fd, 0, SEEK_CUR);
+  return offset < 0 ? 0 : offset;
+}
+
 }  // namespace
 
 std::string ReadWholeFile(const std::string& fileName) {
-  const std::string path = QuotedName(AbsolutePath(fileName));
-  // Non-blocking, so that a FIFO without a writer is refused, not waited on.
-  const FdCloser file{open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (file.fd < 0) FailOpen(path, std::strerror(errno));
-
-  struct stat info {};
-  if (fstat(file.fd, &info) != 0) FailOpen(path, std::strerror(errno));
-  if (S_ISDIR(info.st_mode)) FailOpen(path, std::strerror(EISDIR));
-  if (!S_ISREG(info.st_mode)) FailOpen(path, "Not a regular file");
-  if (static_cast<std::uintmax_t>(info.st_size) > kLargestText) FailOpen(path, std::strerror(EFBIG));
-
-  // A file that grows while it is read is read as large as it was; a file
-  // without a size is read until it ends or passes its limit.
-  const auto size = static_cast<size_t>(info.st_size);
-  std::string data = ReadDescriptor(file.fd, size, size > 0 ? size : kLargestUnsizedText + kPage,
-                                    [&](int error) { FailOpen(path, std::strerror(error)); });
-  if (size == 0 && data.size() > kLargestUnsizedText) FailOpen(path, std::strerror(EFBIG));
-  return data;
+  const std::string absolute = AbsolutePath(fileName);
+  const std::string path = QuotedName(absolute);
+  const auto fail = [&](int error) { FailOpen(path, std::strerror(error)); };
+  // A name of a descriptor the program was given (/dev/stdin, or /dev/fd/63 of
+  // a process substitution) reads that descriptor, from where it stands.
+  if (const std::optional<int> fd = DescriptorOfName(absolute); fd && fcntl(*fd, F_GETFD) >= 0) {
+    return ReadOpenDescriptor(*fd, CurrentOffset(*fd), fail);
+  }
+  // Non-blocking, so that opening a FIFO does not wait for its writer; reading
+  // it does.
+  const FdCloser file{open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  if (file.fd < 0) fail(errno);
+  return ReadOpenDescriptor(file.fd, 0, fail);
 }
 
 std::string ReadStandardInput() {
@@ -366,9 +429,7 @@ std::string ReadStandardInput() {
     throw Exception(std::string("Cannot read standard input. ") + std::strerror(error));
   };
   if (ClosedAtStart(STDIN_FILENO)) fail(EBADF);
-  std::string data = ReadDescriptor(STDIN_FILENO, 0, kLargestText + kPage, fail);
-  if (data.size() > kLargestText) fail(EFBIG);
-  return data;
+  return ReadOpenDescriptor(STDIN_FILENO, CurrentOffset(STDIN_FILENO), fail);
 }
 
 void WriteToDescriptor(int fd, std::string_view bytes, const std::string& name) {

@@ -11,9 +11,10 @@ namespace varnel {
 // The absolute form of a file name, as messages show it.
 std::string AbsolutePath(const std::string& fileName);
 
-// A file name as a one-line message shows it: control characters are written
-// as escapes (\n, \t, \x1B...), so that a hostile name can neither break the
-// line nor drive a terminal.
+// A file name as a one-line message shows it: control characters (C1 ones in
+// UTF-8 too) and bytes of no UTF-8 character are written as escapes (\n, \t,
+// \x1B, \u009B, \x9B...), so that a hostile name can neither break the line
+// nor drive a terminal.
 std::string QuotedName(std::string_view name);
 
 // The largest file ReadWholeFile takes. Lines and columns are counted in int;
@@ -24,14 +25,18 @@ inline constexpr std::size_t kLargestText = (std::size_t{1} << 31) - 65536;
 // and small; one that goes on past this is taken for one without end.
 inline constexpr std::size_t kLargestUnsizedText = std::size_t{256} << 20;
 
-// Reads a regular file whole: as many bytes as its size said when it was
-// opened, or, for a file that gives no size, up to its end. Fails with
-// "Cannot open file "<path>". <reason>", the reason "File too large" beyond
-// kLargestText or kLargestUnsizedText.
+// Reads a file whole. A regular file: as many bytes as its size said when it
+// was opened, or, for a file that gives no size, up to its end. A pipe, FIFO,
+// socket or device: as a stream to its end, waited on while it has nothing to
+// read (a FIFO until its writer comes). A name of a descriptor the program
+// was given (/dev/stdin, /dev/fd/N, /proc/self/fd/N) reads that descriptor
+// from where it stands. Fails with "Cannot open file "<path>". <reason>", the
+// reason "File too large" beyond kLargestText (or kLargestUnsizedText), for a
+// regular file before anything is read.
 std::string ReadWholeFile(const std::string& fileName);
 
-// Reads standard input to its end. Fails with "Cannot read standard input.
-// <reason>", the reason "File too large" beyond kLargestText.
+// Reads standard input to its end, as ReadWholeFile reads a descriptor. Fails
+// with "Cannot read standard input. <reason>".
 std::string ReadStandardInput();
 
 // Writes every byte to the descriptor as a stream, at its current position.

@@ -2,6 +2,7 @@
 #include "text/line_store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/code_page.h"
@@ -172,9 +173,19 @@ std::string TLineStore::WholeText() const {
 }
 
 void TLineStore::LoadFile(const std::string& fileName, TEncodingChoice encoding) {
-  auto block = std::make_shared<const std::string>(ReadWholeFile(fileName));
-  RemoveAllLines();  // only now that the file has been read
-  encoding_ = ChooseEncoding(*block, encoding);
+  LoadText(ReadWholeFile(fileName), encoding, "Cannot open file \"" + QuotedName(AbsolutePath(fileName)) + "\". ");
+}
+
+void TLineStore::LoadText(std::string bytes, TEncodingChoice encoding, const std::string& failure) {
+  const std::optional<TUtf16Order> utf16 = Utf16OrderOf(bytes, encoding);
+  if (utf16) {
+    bytes = Utf16ToUtf8(bytes, *utf16);
+    if (bytes.size() > kLargestText) throw Exception(failure + std::strerror(EFBIG));
+  }
+  auto block = std::make_shared<const std::string>(std::move(bytes));
+  RemoveAllLines();  // only now that the text has been read
+  fromUtf16_ = utf16.has_value();
+  encoding_ = utf16 ? TTextEncoding::Utf8 : ChooseEncoding(*block, encoding);
   blocks_.push_back(block);
   const BreaksSeen kinds = Split(*block);
   const bool cr = kinds.crLf || kinds.cr;
@@ -217,6 +228,7 @@ void TLineStore::TranscodeToUtf8() {
 
 void TLineStore::AssignText(TClipBytes block, size_t length) {
   RemoveAllLines();
+  fromUtf16_ = false;
   if (!block) return;
   const std::string_view data = std::string_view(*block).substr(0, length);
   blocks_.push_back(std::move(block));
@@ -229,6 +241,7 @@ void TLineStore::TakeLines(TLineStore& other) {
   lines_.swap(other.lines_);
   blocks_.swap(other.blocks_);
   encoding_ = other.encoding_;
+  fromUtf16_ = other.fromUtf16_;
   // The whole text goes out as it is only with this store's own breaks.
   if (other.lineBreakStyle_ == lineBreakStyle_) wholeText_ = other.wholeText_;
   other.wholeText_.reset();

@@ -56,6 +56,12 @@ class TLineStore final : public TLineSource {
   // sets LineBreakStyle and the Encoding the choice gives for its bytes. A
   // failure leaves the store as it was.
   void LoadFile(const std::string& fileName, TEncodingChoice encoding = TEncodingChoice::Auto);
+  // LoadFile for bytes read already. A UTF-16 text (as the choice reads it)
+  // becomes the UTF-8 text of the same characters; one whose UTF-8 form would
+  // be larger than a file may be fails with `failure` + "File too large".
+  void LoadText(std::string bytes, TEncodingChoice encoding, const std::string& failure);
+  // The text was UTF-16 when it was loaded: its lines are its UTF-8 form.
+  bool ReadFromUtf16() const { return fromUtf16_; }
   // Writes the lines joined with the LineBreakStyle's break, no break after the
   // last, through a temporary file renamed over the target only when every
   // byte is written: a failure leaves any old file exactly as it was.
@@ -104,6 +110,7 @@ class TLineStore final : public TLineSource {
   std::optional<std::string_view> wholeText_;
   TLineBreakStyle lineBreakStyle_ = TLineBreakStyle::BreakCrLf;
   TTextEncoding encoding_ = TTextEncoding::Windows1252;
+  bool fromUtf16_ = false;
   std::function<void(const TLineChange&)> listener_;
 };
 

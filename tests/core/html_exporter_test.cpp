@@ -364,6 +364,24 @@ std::string ParsedCodeText(const fs::path& dir, std::string_view page) {
   return std::system(command.c_str()) == 0 ? ReadFile(text) : std::string("(xmllint failed)");
 }
 
+// Parsed text as a browser shows it: the page declares ISO-8859-1, which
+// browsers read as Windows-1252, so what the parser gives as U+0080 to U+009F
+// (raw bytes of the page) shows as that code page's characters.
+std::string AsBrowserShows(std::string_view parsed) {
+  std::string shown;
+  for (size_t i = 0; i < parsed.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(parsed[i]);
+    const auto next = i + 1 < parsed.size() ? static_cast<unsigned char>(parsed[i + 1]) : 0u;
+    if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      shown += Cp1252ToUtf8(std::string(1, static_cast<char>(next)));
+      ++i;
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return shown;
+}
+
 TEST(ExporterHtml, PagesAreValidXhtml) {
   if (std::system("command -v xmllint > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not on PATH";
   const testing::TempDir dir;
@@ -575,8 +593,9 @@ TEST(ExporterHtml, VariantsShowTheSameTextInTheSameLook) {
   if (std::system("command -v xmllint > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not on PATH";
   const testing::TempDir dir;
   const std::vector<std::string> lines = EveryKindLines();
-  const std::string text = ParsedCodeText(dir.Path(), TVariant{}.Export(lines));
+  const std::string text = AsBrowserShows(ParsedCodeText(dir.Path(), TVariant{}.Export(lines)));
   ASSERT_NE(text.find("caf\u00E9 \u20AC \u2122"), std::string::npos) << text;
+  ASSERT_NE(text.find("\u201Cquoted\u201D"), std::string::npos) << text;
 
   std::vector<std::string> ascii = lines;
   ascii.pop_back();
@@ -587,7 +606,7 @@ TEST(ExporterHtml, VariantsShowTheSameTextInTheSameLook) {
     for (const TVariant& variant : AllVariants()) {
       if (variant.lineNumbers) continue;
       SCOPED_TRACE(variant.Name());
-      EXPECT_EQ(ParsedCodeText(dir.Path(), variant.Export(lines)), text);
+      EXPECT_EQ(AsBrowserShows(ParsedCodeText(dir.Path(), variant.Export(lines))), text);
       if (variant.scheme != scheme || !variant.inlineStyles) continue;
       EXPECT_EQ(FirstDifference(ShownText(variant.Export(ascii), ""), expected), "");
     }
@@ -691,7 +710,9 @@ TEST(ExporterHtml, EntitiesParseBackToTheirBytes) {
   std::string expected = "\t";
   for (int byte = 0x20; byte < 0x100; ++byte) {
     line += static_cast<char>(byte);
-    if (byte == 0x80) {
+    if (byte == 0x7F) {
+      expected += "\u2421";  // DEL as its symbol: XML allows it in no form
+    } else if (byte == 0x80) {
       expected += "\u20AC";
     } else if (byte == 0x99) {
       expected += "\u2122";

@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
@@ -114,10 +117,24 @@ TEST(LineStore, LoadFailuresKeepTheContent) {
               ThrowsMessage<Exception>(StrEq("Cannot open file \"" + missing + "\". No such file or directory")));
   EXPECT_THAT([&] { store.LoadFile(dir.Path().string()); },
               ThrowsMessage<Exception>(StrEq("Cannot open file \"" + dir.Path().string() + "\". Is a directory")));
+  EXPECT_EQ(store.LineAt(0), "kept");
+}
+
+// A FIFO is read as a stream, as standard input is: its writer, even one that
+// comes only after the reading has begun, gives the text.
+TEST(LineStore, LoadsAFifoWhoseWriterComesLate) {
+  TempDir dir;
   const std::string fifo = dir.File("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_THROW(store.LoadFile(fifo), Exception);  // refused, not waited on
-  EXPECT_EQ(store.LineAt(0), "kept");
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::ofstream(fifo, std::ios::binary) << "one\ntwo";
+  });
+  TLineStore store;
+  store.LoadFile(fifo);
+  writer.join();
+  ASSERT_EQ(store.LineCount(), 2);
+  EXPECT_EQ(store.LineAt(1), "two");
 }
 
 TEST(LineStore, RelativeNamesShowTheAbsolutePath) {

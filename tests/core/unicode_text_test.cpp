@@ -75,6 +75,9 @@ TEST(TextEncoding, AutoTakesUtf8OnlyForUtf8BeyondAscii) {
       {"byte-order mark and ASCII", "\xEF\xBB\xBFhello", TTextEncoding::Utf8},
       {"byte-order mark and bad bytes", "\xEF\xBB\xBF\xFF", TTextEncoding::Utf8},
       {"long ASCII run, then UTF-8", std::string(100, 'a') + "\xCE\xBB", TTextEncoding::Utf8},
+      // Read through its UTF-8 form.
+      {"UTF-16 byte-order mark, little-endian", std::string("\xFF\xFEh\0", 4), TTextEncoding::Utf8},
+      {"UTF-16 byte-order mark, big-endian", std::string("\xFE\xFF\0h", 4), TTextEncoding::Utf8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,13 +91,57 @@ TEST(TextEncoding, NamesAndInvalidByteCounts) {
   EXPECT_EQ(ParseEncodingChoice("auto"), TEncodingChoice::Auto);
   EXPECT_EQ(ParseEncodingChoice("UTF-8"), TEncodingChoice::Utf8);
   EXPECT_EQ(ParseEncodingChoice("windows-1252"), TEncodingChoice::Windows1252);
-  EXPECT_EQ(ParseEncodingChoice("latin1"), std::nullopt);
+  // The page declares ISO-8859-1, which browsers read as Windows-1252: the
+  // labels of the one are names of the other.
+  for (const char* name : {"latin1", "ISO-8859-1", "cp1252", "Windows-1252"}) {
+    EXPECT_EQ(ParseEncodingChoice(name), TEncodingChoice::Windows1252) << name;
+  }
+  EXPECT_EQ(ParseEncodingChoice("UTF-16LE"), TEncodingChoice::Utf16Le);
+  EXPECT_EQ(ParseEncodingChoice("utf-16be"), TEncodingChoice::Utf16Be);
+  EXPECT_EQ(ParseEncodingChoice("utf-16"), std::nullopt) << "the byte order is not guessed without a mark";
+  EXPECT_EQ(ParseEncodingChoice("latin-2"), std::nullopt);
   EXPECT_EQ(ParseEncodingChoice(""), std::nullopt);
 
   EXPECT_EQ(CountInvalidUtf8("plain \xCE\xBB \xF0\x9F\x98\x80"), 0u);
   EXPECT_EQ(CountInvalidUtf8("\xFF\xFE"), 2u);
   EXPECT_EQ(CountInvalidUtf8("\xE2\x80 x"), 2u) << "each byte of a cut sequence counts";
   EXPECT_EQ(CountInvalidUtf8("\x80\xC3\xA9\xC3"), 2u);
+}
+
+TEST(TextEncoding, Utf16BecomesUtf8) {
+  struct TCase {
+    const char* name;
+    std::u16string units;
+    std::string utf8;
+  };
+  const TCase cases[] = {
+      {"ASCII and a byte-order mark", u"\uFEFF<p>", "<p>"},
+      {"no byte-order mark", u"caf\u00E9 \u20AC", "caf\xC3\xA9 \xE2\x82\xAC"},
+      {"a pair", u"\U0001F600!", "\xF0\x9F\x98\x80!"},
+      {"NUL and a line break stay", std::u16string(u"a\0b\r\n", 5), std::string("a\0b\r\n", 5)},
+      {"a high surrogate alone", u"x\xD83Dy", "x\xFFy"},
+      {"a low surrogate alone, at the end", u"x\xDE00", "x\xFF"},
+      {"two high surrogates", u"\xD83D\xD83D\xDE00", "\xFF\xF0\x9F\x98\x80"},
+      {"a second byte-order mark is a character", u"\uFEFF\uFEFF", "\xEF\xBB\xBF"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string little;
+    std::string big;
+    for (const char16_t unit : c.units) {
+      little += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+      big += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+    }
+    EXPECT_EQ(Utf16ToUtf8(little, TUtf16Order::LittleEndian), c.utf8);
+    EXPECT_EQ(Utf16ToUtf8(big, TUtf16Order::BigEndian), c.utf8);
+    EXPECT_EQ(Utf16ToUtf8(little + "z", TUtf16Order::LittleEndian), c.utf8 + "\xFF") << "a last odd byte";
+  }
+  // Auto reads UTF-16 only after its mark; a name reads it without one.
+  EXPECT_EQ(Utf16OrderOf("\xFF\xFEh", TEncodingChoice::Auto), TUtf16Order::LittleEndian);
+  EXPECT_EQ(Utf16OrderOf("\xFE\xFFh", TEncodingChoice::Auto), TUtf16Order::BigEndian);
+  EXPECT_EQ(Utf16OrderOf("h\xFF\xFE", TEncodingChoice::Auto), std::nullopt);
+  EXPECT_EQ(Utf16OrderOf("\xFF\xFEh", TEncodingChoice::Utf8), std::nullopt);
+  EXPECT_EQ(Utf16OrderOf("h", TEncodingChoice::Utf16Be), TUtf16Order::BigEndian);
 }
 
 // Characters a random text is made of: mark-up, blanks, letters, the bytes of
@@ -112,9 +159,13 @@ const std::vector<TPoolCharacter>& Pool() {
   static const std::vector<TPoolCharacter> pool = [] {
     std::vector<TPoolCharacter> characters;
     for (char32_t ch : std::u32string_view(U"<>&=\"'/!-#;xX0129 \tabcdpz")) characters.push_back({ch});
-    for (char32_t ch : std::u32string_view(U"\u00E9\u00A0\u00FF\u00AC\u00B6\u20AC\u2122\u2013\u201C\u0081\u009D\u0001")) {
+    for (char32_t ch : std::u32string_view(U"\u00E9\u00A0\u00FF\u00AC\u00B6\u20AC\u2122\u2013\u201C\u0001\u007F")) {
       characters.push_back({ch});
     }
+    // C1 controls of a UTF-8 text show as U+FFFD; Windows-1252's bytes of
+    // the same value stay what they are.
+    characters.push_back({0x81, 0xA1, "&iexcl;", "&#xFFFD;"});
+    characters.push_back({0x9D, 0xA2, "&cent;", "&#xFFFD;"});
     characters.push_back({0x3BB, 0xA4, "&curren;", "&#x3BB;"});
     characters.push_back({0x4E2D, 0xA6, "&brvbar;", "&#x4E2D;"});
     characters.push_back({0x1F600, 0xA8, "&uml;", "&#x1F600;"});

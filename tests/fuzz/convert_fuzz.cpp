@@ -10,9 +10,10 @@
 //   and at the end of the page;
 // - the body, with its spans removed and its entities decoded, is the exported
 //   range line by line, each line up to its first NUL and ended by CR LF, with
-//   no reserved character left raw except as the trail byte of a pair; a text
+//   no reserved character left raw except as the trail byte of a pair, and
+//   every control but the tab as its symbol (U+2400 on, DEL U+2421); a text
 //   read as UTF-8 (less a byte-order mark) decodes back to its characters, each
-//   byte of no character as U+FFFD, through the Windows-1252 bytes and
+//   byte of no character, C1 control, U+FFFE and U+FFFF as U+FFFD, through the Windows-1252 bytes and
 //   entities of the characters that code page holds and numeric references;
 // - spans do not nest, every token lies inside one, and a new span opens
 //   exactly where the look (colours and style) of the tokens changes, with the
@@ -172,7 +173,9 @@ class BodyReader {
       Check(pos_ < body_.size(), "the body ends inside a token");
       if (encoding == TTextEncoding::Utf8) {
         const TUtf8Sequence sequence = DecodeUtf8(p, end);
-        const char32_t ch = sequence.length ? sequence.character : kReplacementCharacter;
+        char32_t ch = sequence.length ? sequence.character : kReplacementCharacter;
+        // C1 controls and U+FFFE, U+FFFF: no page may show them as themselves.
+        if ((ch >= 0x80 && ch <= 0x9F) || ch == 0xFFFE || ch == 0xFFFF) ch = kReplacementCharacter;
         p += sequence.length ? sequence.length : 1;
         if (const auto held = Cp1252ByteOf(ch)) {
           ExpectByte(*held);
@@ -197,6 +200,10 @@ class BodyReader {
   // True when the byte went out as it is rather than as an entity.
   bool ExpectByte(unsigned char byte) {
     Check(pos_ < body_.size(), "the body ends inside a token");
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {  // as its symbol, U+2400 on
+      ExpectReference(byte == 0x7F ? char32_t{0x2421} : char32_t{0x2400} + byte);
+      return false;
+    }
     if (body_[pos_] == '&') {
       const size_t semicolon = body_.find(';', pos_);
       Check(semicolon != std::string_view::npos && semicolon - pos_ <= 9, "an unterminated entity");

@@ -3,7 +3,8 @@
 // aborts when a property of loading and saving fails:
 //
 // - the lines and the line-break style are those of a plain byte-by-byte
-//   reading of the rules (CR LF, lone CR and lone LF each end a line; a final
+//   reading of the rules, in the text as read (a text that starts with a
+//   UTF-16 byte-order mark is read as its UTF-8 form) (CR LF, lone CR and lone LF each end a line; a final
 //   break adds an empty line), so no line holds CR or LF;
 // - pasting the same bytes (AssignText), or a prefix of them, gives the lines
 //   of that prefix, and SplitLines gives the same pieces;
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "platform/clipboard.h"
+#include "platform/text_encoding.h"
 #include "text/line_store.h"
 
 namespace {
@@ -151,7 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (!out) Fail("cannot write the input file");
   }
 
-  const Reference ref = SplitByHand(data);
+  const auto utf16 = varnel::Utf16OrderOf(data, varnel::TEncodingChoice::Auto);
+  const std::string read = utf16 ? varnel::Utf16ToUtf8(data, *utf16) : std::string(data);
+  const std::string_view text(read);
+  const Reference ref = SplitByHand(text);
   TLineStore store;
   store.PutLine(0, "left over from before");
   store.LoadFile(input);
@@ -162,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (store.LineBreakStyle() != StyleOf(ref)) Fail("wrong line-break style");
   if (store.WholeText() != Join(ref.lines, "\r\n")) Fail("WholeText is not the lines joined with CR LF");
 
-  const std::vector<std::string_view> pieces = varnel::SplitLines(data);
+  const std::vector<std::string_view> pieces = varnel::SplitLines(text);
   const std::vector<std::string_view> expectedPieces =
       ref.lines.empty() ? std::vector<std::string_view>{std::string_view()} : ref.lines;
   if (pieces != expectedPieces) Fail("SplitLines differs from loading");
@@ -180,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::string saved = ReadBack(output);
   if (saved != Join(ref.lines, lineBreak)) Fail("saved bytes are not the lines joined with the style's break");
   const int kinds = int{ref.crLf} + int{ref.loneCr} + int{ref.loneLf};
-  if (kinds <= 1 && saved != data) Fail("load and save changed a file whose breaks are all of one kind");
+  if (kinds <= 1 && saved != text) Fail("load and save changed a file whose breaks are all of one kind");
   if (workspace.EntryCount() != 2) Fail("the save left a temporary file behind");
   return 0;
 }

@@ -70,11 +70,7 @@ TEST(BadInput, RefusedWithOneLineAndNothingChanged) {
       {"input missing", {"missing.txt", "old.html"},
        "varnel: Cannot open file \"" + cwd + "/missing.txt\". No such file or directory\n"},
       {"input a directory", {"folder", "old.html"}, "varnel: Cannot open file \"" + cwd + "/folder\". Is a directory\n"},
-      // Opening a FIFO with no writer would wait for one; it is refused instead.
-      {"input a FIFO", {"fifo", "old.html"}, "varnel: Cannot open file \"" + cwd + "/fifo\". Not a regular file\n"},
-      {"input a device", {"/dev/null", "old.html"}, "varnel: Cannot open file \"/dev/null\". Not a regular file\n"},
       {"input blank", {"  ", "old.html"}, "varnel: Cannot open file \"" + cwd + "/  \". No such file or directory\n"},
-      {"input empty", {"empty.txt", "old.html"}, "varnel: nothing to convert: \"empty.txt\" is empty\n"},
       {"output in a missing folder", {"in.txt", "no/such/out.html"},
        "varnel: Cannot create file \"" + cwd + "/no/such/out.html\". No such file or directory\n"},
       {"output a directory", {"in.txt", "folder"},
@@ -141,7 +137,7 @@ TEST(BadInput, NulBytesEndTheirLineWithAWarning) {
   WriteFile(dir.File("nul.txt"), std::string(1, '\0'));
   const RunResult nul = RunVarnel(dir, {"nul.txt", "nul.html"});
   EXPECT_EQ(nul.status, 0);
-  EXPECT_EQ(nul.err, "varnel: warning: text after a NUL byte is left out on 1 lines\n");
+  EXPECT_EQ(nul.err, "varnel: warning: text after a NUL byte is left out on 1 line\n");
   EXPECT_NE(ReadFile(dir.File("nul.html")).find(std::string(kFontSpan) + "\r\n</span>"), std::string::npos);
 
   // Random bytes, NUL and line breaks among them, give the page of the same
@@ -171,8 +167,14 @@ TEST(BadInput, NulBytesEndTheirLineWithAWarning) {
   WriteFile(dir.File("cut.txt"), cut);
   const RunResult result = RunVarnel(dir, {"binary.bin", "binary.html"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "varnel: warning: text after a NUL byte is left out on " + std::to_string(linesCut) + " lines\n");
-  EXPECT_TRUE(ReadFile(dir.File("binary.html")) == PageOf(dir, "cut.txt", "cut.html"));
+  const std::string cutWarning =
+      "varnel: warning: text after a NUL byte is left out on " + std::to_string(linesCut) + " lines\n";
+  EXPECT_EQ(result.err.substr(0, cutWarning.size()), cutWarning);
+  // The bytes below 0x20 that remain are shown as symbols, and said so.
+  EXPECT_NE(result.err.find("control characters are shown as symbols, the first on line "), std::string::npos)
+      << result.err;
+  EXPECT_EQ(RunVarnel(dir, {"cut.txt", "cut.html"}).status, 0);  // with the same controls, and their warning
+  EXPECT_TRUE(ReadFile(dir.File("binary.html")) == ReadFile(dir.File("cut.html")));
 }
 
 TEST(BadInput, HundredMegabyteLine) {

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line end to end: streams, options, many files at once.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -65,10 +70,73 @@ TEST(CommandLine, StandardInputAndOutput) {
   const RunResult latin = RunScript(dir, "\"$VARNEL\" -e windows-1252 - - < in.txt");
   EXPECT_NE(latin.out.find("caf&Atilde;&copy;"), std::string::npos);
 
-  const RunResult empty = RunScript(dir, "\"$VARNEL\" - out.html < /dev/null");
-  EXPECT_EQ(empty.status, 1);
-  EXPECT_EQ(empty.err, "varnel: nothing to convert: standard input is empty\n");
-  EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+// Every input that is no regular file is read as standard input is: a process
+// substitution, a FIFO whose writer comes late, /dev/stdin from a pipe, and a
+// non-blocking pipe that has nothing yet.
+TEST(CommandLine, InputStreamsAreReadAsStandardInputIs) {
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), kText);
+  const RunResult file = testing::RunVarnel(dir, {"in.txt", "-"});
+  ASSERT_EQ(file.status, 0);
+  for (const char* script : {"\"$VARNEL\" <(cat in.txt) -",
+                             "cat in.txt | \"$VARNEL\" /dev/stdin -",
+                             "\"$VARNEL\" /dev/stdin - < in.txt",
+                             "mkfifo fifo && { sleep 0.3; cat in.txt > fifo; } & sleep 0.1; \"$VARNEL\" fifo -; wait",
+                             "cat in.txt | \"$VARNEL\" -d out /dev/stdin && cat out/stdin.html"}) {
+    SCOPED_TRACE(script);
+    const RunResult result = RunScript(dir, script);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out == file.out);
+    fs::remove(dir.File("fifo"));
+  }
+
+  int pipeEnds[2];
+  ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);  // the child keeps only its standard input
+  ASSERT_EQ(fcntl(pipeEnds[0], F_SETFL, fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK), 0);
+  testing::RunOptions options;
+  options.stdinFd = pipeEnds[0];
+  const pid_t pid = testing::StartVarnel(dir, {"-", "-"}, options);
+  close(pipeEnds[0]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the program finds nothing to read yet
+  const std::string text = kText;
+  EXPECT_EQ(write(pipeEnds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(pipeEnds[1]);
+  const RunResult nonBlocking = testing::FinishVarnel(dir, pid);
+  EXPECT_EQ(nonBlocking.status, 0);
+  EXPECT_EQ(nonBlocking.err, "");
+  EXPECT_TRUE(nonBlocking.out == file.out);
+
+  // A regular file as standard input is sized, not read, to be refused.
+  const RunResult large = RunScript(dir, "truncate -s 3G large.txt && \"$VARNEL\" - out.html < large.txt");
+  EXPECT_EQ(large.status, 1);
+  EXPECT_EQ(large.err, "varnel: Cannot read standard input. File too large\n");
+  EXPECT_FALSE(fs::exists(dir.File("out.html")));
+}
+
+// An empty text is a text: its page, in every form the input may take.
+TEST(CommandLine, EmptyInputGivesThePageOfAnEmptyText) {
+  TempDir dir;
+  WriteFile(dir.File("empty.txt"), "");
+  const RunResult file = testing::RunVarnel(dir, {"empty.txt", "-"});
+  EXPECT_EQ(file.status, 0);
+  EXPECT_EQ(file.err, "");
+  EXPECT_NE(file.out.find("<code><span style=\"font: 10pt Courier New;\"></span>\r\n</code></pre>"), std::string::npos)
+      << file.out;
+  for (const char* script : {"\"$VARNEL\" - - < /dev/null", "printf '' | \"$VARNEL\" - -", "\"$VARNEL\" /dev/null -",
+                             "\"$VARNEL\" - - < empty.txt", "printf '\\357\\273\\277' | \"$VARNEL\" - -"}) {
+    SCOPED_TRACE(script);
+    const RunResult result = RunScript(dir, script);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out == file.out);
+  }
+  const RunResult many = testing::RunVarnel(dir, {"-d", "out", "empty.txt"});
+  EXPECT_EQ(many.status, 0);
+  EXPECT_EQ(many.err, "");
+  EXPECT_TRUE(ReadFile(dir.File("out/empty.html")) == file.out);
 }
 
 TEST(CommandLine, WriteErrorOnStandardOutput) {
@@ -106,7 +174,7 @@ TEST(CommandLine, MistakesAreOneLineAndChangeNothing) {
        "varnel: unknown option \"--bo\\ngus\" (see varnel --help; a file name that starts with \"-\" goes after --)\n"},
       {{"in.txt", "out.html", "--theme", "da\x1Brk"}, "varnel: unknown theme \"da\\x1Brk\": use light, dark or auto\n"},
       {{"-e", "latin9", "in.txt", "out.html"},
-       "varnel: unknown encoding \"latin9\": use auto, utf-8 or windows-1252\n"},
+       "varnel: unknown encoding \"latin9\": use auto, utf-8, windows-1252, utf-16le or utf-16be\n"},
       {{"--encoding=", "in.txt", "out.html"}, ""},
       {{"in.txt", "out.html", "--fragment=yes"}, "varnel: option --fragment takes no value\n"},
       {{"in.txt", "out.html", "more.html"}, ""},
@@ -117,6 +185,10 @@ TEST(CommandLine, MistakesAreOneLineAndChangeNothing) {
       {{"--language=CSS\x1B", "in.txt", "-"}, "varnel: unknown language \"CSS\\x1B\": use auto, html, css, javascript\n"},
       {{"-d", "out", "--language", "", "in.txt"}, "varnel: unknown language \"\": use auto, html, css, javascript\n"},
       {{"in.txt", "out.html", "--language"}, "varnel: option --language needs a value\n"},
+      // An empty argument is no file name, not the blanks that ask for nothing.
+      {{""}, "varnel: an empty argument names no file\n"},
+      {{"", ""}, "varnel: an empty argument names no file\n"},
+      {{"in.txt", ""}, "varnel: an empty argument names no file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -167,11 +239,18 @@ TEST(CommandLine, ManyFilesIntoAFolder) {
 
   // A failure is its file's line and stops no other file.
   WriteFile(dir.File("empty.txt"), "");
-  const RunResult failing = testing::RunVarnel(dir, {"--output-dir=more", "missing.txt", "a.txt", "empty.txt", "c"});
+  const RunResult failing =
+      testing::RunVarnel(dir, {"--output-dir=more", "missing.txt", "a.txt", "sub/", "", "empty.txt", "c"});
   EXPECT_EQ(failing.status, 1);
   EXPECT_EQ(failing.err, "varnel: Cannot open file \"" + dir.File("missing.txt") +
-                             "\". No such file or directory\nvarnel: nothing to convert: \"empty.txt\" is empty\n");
-  EXPECT_EQ(Snapshot(dir.Path() / "more").size(), 2u);
+                             "\". No such file or directory\n"
+                             "varnel: \"sub/\" names no file to convert\n"
+                             "varnel: \"\" names no file to convert\n");
+  EXPECT_EQ(Snapshot(dir.Path() / "more").size(), 3u);
+  // The folder is made for a page to write, not for a run that writes none.
+  const RunResult none = testing::RunVarnel(dir, {"-d", "new/sub", "missing.txt", "sub/"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_FALSE(fs::exists(dir.File("new")));
 
   // Clashing outputs are found before anything is written.
   const auto before = Snapshot(dir.Path());
@@ -199,11 +278,15 @@ TEST(CommandLine, PageOptions) {
   EXPECT_NE(wide.out.find(">        caf&eacute;"), std::string::npos);
 
   const RunResult numbered = testing::RunVarnel(dir, {"--line-numbers", "in.txt", "-"});
-  for (const char* anchor : {"<a id=\"L1\" href=\"#L1\"", "<a id=\"L4\" href=\"#L4\""}) {
+  for (const char* anchor : {"<a id=\"L1\" href=\"#L1\"", "<a id=\"L3\" href=\"#L3\""}) {
     EXPECT_NE(numbered.out.find(anchor), std::string::npos) << anchor;
   }
+  // The text ends with a line break, after which there is no line to number.
+  EXPECT_EQ(numbered.out.find("id=\"L4\""), std::string::npos);
+  EXPECT_NE(numbered.out.find("&lt;!-- note --&gt;\r\n</span></span>\r\n</code>"), std::string::npos) << numbered.out;
   const RunResult dark = testing::RunVarnel(dir, {"--theme=dark", "in.txt", "-"});
   EXPECT_NE(dark.out.find("body { color: #D4D4D4; background-color: #1E1E1E; }"), std::string::npos);
+  EXPECT_TRUE(testing::RunVarnel(dir, {"--theme=DARK", "in.txt", "-"}).out == dark.out) << "values match in any case";
   const RunResult automatic = testing::RunVarnel(dir, {"--theme=auto", "in.txt", "-"});
   EXPECT_NE(automatic.out.find("@media (prefers-color-scheme: dark) {"), std::string::npos);
 }

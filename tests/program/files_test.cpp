@@ -97,9 +97,9 @@ TEST(Files, InputsTooLargeAreRefusedWithOneLine) {
 
 TEST(Files, NamesInMessagesStayOnOneLine) {
   TempDir dir;
-  const std::string hostile = "in\n\x1b[2Jx\t\xc2\x9b.txt";
-  const std::string shown = "in\\n\\x1B[2Jx\\t\\u009B.txt";
-  WriteFile(dir.File("empty" + hostile), "");
+  const std::string hostile = "in\n\x1b[2Jx\t\xc2\x9b\x9b" "1m\xce\xbb.txt";
+  const std::string shown = "in\\n\\x1B[2Jx\\t\\u009B\\x9B" "1m\xce\xbb.txt";
+  fs::create_directory(dir.File("folder" + hostile));
   WriteFile(dir.File("in.txt"), "text");
   struct Case {
     std::vector<std::string> arguments;
@@ -107,7 +107,7 @@ TEST(Files, NamesInMessagesStayOnOneLine) {
   };
   const Case cases[] = {
       {{hostile, "out.html"}, "varnel: Cannot open file \"" + dir.File(shown) + "\". No such file or directory\n"},
-      {{"empty" + hostile, "out.html"}, "varnel: nothing to convert: \"empty" + shown + "\" is empty\n"},
+      {{"folder" + hostile, "out.html"}, "varnel: Cannot open file \"" + dir.File("folder" + shown) + "\". Is a directory\n"},
       {{"in.txt", "no\n/out.html"},
        "varnel: Cannot create file \"" + dir.File("no\\n/out.html") + "\". No such file or directory\n"},
   };

@@ -52,6 +52,8 @@ struct RunOptions {
   bool fileSizeSignalIgnored = false;
   // NAME=value entries added to the environment, DISPLAY among them.
   std::vector<std::string> environment;
+  // Standard input, when not the test's own: a descriptor the child takes.
+  int stdinFd = -1;
 };
 
 // Starts the program in `dir` with no display, so the clipboard is the
@@ -90,6 +92,7 @@ inline pid_t StartVarnel(const TempDir& dir, const std::vector<std::string>& arg
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) _exit(125);
     if (options.stdoutClosed) close(1);
+    if (options.stdinFd >= 0 && dup2(options.stdinFd, 0) < 0) _exit(125);
     const struct rlimit noCore = {0, 0};  // a signal that dumps core leaves no file in the folder
     setrlimit(RLIMIT_CORE, &noCore);
     if (options.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(125);

@@ -174,5 +174,60 @@ TEST(UnicodeProgram, OneTextOnePageAndTheEncodingOption) {
   }
 }
 
+// A real text with form feeds between its pages, once an invalid page.
+TEST(UnicodeProgram, TheLgplGivesAValidPage) {
+  const std::string licence = "/usr/share/common-licenses/LGPL-2.1";
+  if (!fs::exists(licence)) GTEST_SKIP() << licence << " is not installed";
+  if (!HaveXmllint()) GTEST_SKIP() << "xmllint is not on PATH";
+  TempDir dir;
+  const RunResult result = testing::RunVarnel(dir, {licence, "lgpl.html"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.err.find("control characters are shown as symbols"), std::string::npos) << result.err;
+  const std::string check = "xmllint --noout --valid --nonet '" + dir.File("lgpl.html") + "' 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << "the page is not valid XHTML 1.0 Strict";
+  EXPECT_NE(ReadFile(dir.File("lgpl.html")).find("&#x240C;"), std::string::npos);
+}
+
+// What the page shows otherwise than the text has it is said once per kind,
+// with how often and (where it helps) the first line; the run still succeeds.
+TEST(UnicodeProgram, WarningsSayWhatThePageShowsOtherwise) {
+  struct TCase {
+    std::string text;
+    std::vector<std::string> options;
+    const char* warnings;
+  };
+  const TCase cases[] = {
+      {"plain\n", {}, ""},
+      {"one\ntwo\x0C\n\x1B[1mthree\x7F\n", {},
+       "varnel: warning: 3 control characters are shown as symbols, the first on line 2\n"},
+      {"caf\xC3\xA9 \xC2\x85\n", {}, "varnel: warning: 1 control character is shown as a symbol, the first on line 1\n"},
+      {std::string("a\0b\n", 4), {}, "varnel: warning: text after a NUL byte is left out on 1 line\n"},
+      // Almost UTF-8: read as Windows-1252, as the rule says, but not silently.
+      {"caf\xC3\xA9\n\xE2\x80\x9Cquoted\xE2\x80\x9D\nna\xEFve\n", {},
+       "varnel: warning: read as Windows-1252, since line 3 is not UTF-8; to read the text as UTF-8, use -e utf-8\n"},
+      {"caf\xC3\xA9\nna\xEFve\n", {"-e", "windows-1252"}, ""},
+      {"caf\xC3\xA9\nna\xEFve\n", {"-e", "utf-8"},
+       "varnel: warning: 1 byte that is not UTF-8 is shown as U+FFFD on 1 line\n"},
+      // UTF-16: read as characters; a surrogate without its pair is U+FFFD.
+      {std::string("\xFF\xFEo\0k\0\n\0\xE9\0", 10), {}, ""},
+      {std::string("\xFF\xFEo\0k\0\n\0\x3D\xD8", 10), {},
+       "varnel: warning: 1 unit that is not UTF-16 is shown as U+FFFD, the first on line 2\n"},
+      {std::string("\0o\0k", 4), {"-e", "UTF-16BE"}, ""},
+      {"na\xEFve\n", {"-e", "latin1"}, ""},
+      // Windows-1252 through and through: nothing to say.
+      {"na\xEFve caf\xE9 \x93quoted\x94\n", {}, ""},
+  };
+  TempDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    WriteFile(dir.File("in.txt"), c.text);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"in.txt", "out.html"});
+    const RunResult result = testing::RunVarnel(dir, arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, c.warnings);
+  }
+}
+
 }  // namespace
 }  // namespace varnel

@@ -1,0 +1,37 @@
+#pragma once
+// What a text holds that its page cannot show as it is, found line by line, so
+// that a run can say so: the count, and the first line (1-based) it is on.
+// Each looks only at the part of a line that reaches the page, before a NUL.
+
+#include <cstddef>
+
+#include "text/line_source.h"
+
+namespace varnel {
+
+struct TFinding {
+  std::size_t count = 0;  // what was found
+  std::size_t lines = 0;  // the lines it is on
+  int firstLine = 0;      // 0 when nothing was found
+  explicit operator bool() const { return count > 0; }
+};
+
+// Lines on which a NUL byte ends the text the page shows (count = lines).
+TFinding LinesCutAtNul(const TLineSource& lines);
+
+// Characters the page shows as stand-ins: the controls other than tab (as
+// their symbols, U+2400 on), DEL, and in a UTF-8 text the C1 controls
+// U+0080 to U+009F and U+FFFE and U+FFFF (as U+FFFD).
+TFinding ControlCharacters(const TLineSource& lines);
+
+// Bytes of a UTF-8 text that stand for no character (each shown as U+FFFD).
+TFinding InvalidUtf8(const TLineSource& lines);
+
+// For a text read as Windows-1252: where it stops being UTF-8, when it looks
+// like UTF-8 with a few bad bytes, having at least as many characters of two
+// to four bytes as stretches of bad ones (and more, where 64 stretches come
+// first). count is the stretches; nothing for a text that does not look like
+// UTF-8.
+TFinding AlmostUtf8(const TLineSource& lines);
+
+}  // namespace varnel
