@@ -181,7 +181,13 @@ std::string TCSSScanner::RangeName(std::intptr_t range) const {
   const auto depth = static_cast<int>((bits >> 7) & 0xFF);
   name += " {";
   for (int level = 0; level < depth && level < kCssKeptLevels; ++level) name += kBlocks[(bits >> (15 + 2 * level)) & 3];
-  if (depth > kCssKeptLevels) name += "+" + std::to_string(depth - kCssKeptLevels) + kBlocks[(bits >> 45) & 3];
+  if (depth > kCssKeptLevels) {
+    // Appended piece by piece: "literal" + std::string trips GCC 12's -Wrestrict
+    // false positive (GCC bug 105329) in optimised builds.
+    name += '+';
+    name += std::to_string(depth - kCssKeptLevels);
+    name += kBlocks[(bits >> 45) & 3];
+  }
   name += '}';
   return name;
 }

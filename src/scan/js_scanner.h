@@ -85,8 +85,12 @@ class TJSScanner final : public TCustomScanner {
   int TokenKind() const override { return static_cast<int>(tokenKind_); }
   TJsTokenKind Kind() const { return tokenKind_; }
   static constexpr std::size_t KindCount = static_cast<std::size_t>(TJsTokenKind::Punctuation) + 1;
-  // None for LineEnd.
-  TTokenAttributes* TokenAttribute() const override { return attributes_[static_cast<std::size_t>(tokenKind_)]; }
+  // None for LineEnd. The bound is never reached; it tells GCC 12, which takes
+  // the kind for any byte once this is inlined, that the read stays inside.
+  TTokenAttributes* TokenAttribute() const override {
+    const auto kind = static_cast<std::size_t>(tokenKind_);
+    return kind < KindCount ? attributes_[kind] : nullptr;
+  }
   TTokenAttributes* RoleAttribute(int role) const override;
   std::string KindName(int kind) const override;
   std::string RangeName(std::intptr_t range) const override;
