@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a text holds that its page cannot show as it is, found line by line, so
 // that a run can say so: the count, and the first line (1-based) it is on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts that are hard to show, loaded as a file is and converted in every page
 // variant as the unattended run converts them: each page is well-formed (a full page valid XHTML 1.0 Strict), and
 // its text, read as a browser reads it, is the text with its controls shown
