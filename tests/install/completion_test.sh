@@ -69,7 +69,7 @@ expect "varnel notes.txt --language c" "css"
 expect "varnel --the" "$(printf -- '--theme=\n(nospace)')"
 # Named values, after "=" and as the next word; folders only after -d.
 themes=$(printf 'auto\ndark\nlight')
-encodings=$(printf 'auto\nutf-8\nwindows-1252')
+encodings=$(printf 'auto\nutf-16be\nutf-16le\nutf-8\nwindows-1252')
 expect "varnel --theme=" "$themes"
 expect "varnel --theme=d" "dark"
 expect "varnel --theme " "$themes"
