@@ -424,6 +424,13 @@ std::string ReadWholeFile(const std::string& fileName) {
   return ReadOpenDescriptor(file.fd, 0, fail);
 }
 
+void RequireRegularFile(const std::string& fileName) {
+  struct stat info {};
+  if (stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    FailOpen(QuotedName(AbsolutePath(fileName)), "Not a regular file");
+  }
+}
+
 std::string ReadStandardInput() {
   const auto fail = [](int error) {
     throw Exception(std::string("Cannot read standard input. ") + std::strerror(error));

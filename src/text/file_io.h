@@ -35,6 +35,11 @@ inline constexpr std::size_t kLargestUnsizedText = std::size_t{256} << 20;
 // regular file before anything is read.
 std::string ReadWholeFile(const std::string& fileName);
 
+// Fails as ReadWholeFile does, "Not a regular file" the reason, unless the name
+// leads to a regular file (or to none: ReadWholeFile then says why). The window
+// loads only such files, since waiting on a FIFO's writer would freeze it.
+void RequireRegularFile(const std::string& fileName);
+
 // Reads standard input to its end, as ReadWholeFile reads a descriptor. Fails
 // with "Cannot read standard input. <reason>".
 std::string ReadStandardInput();

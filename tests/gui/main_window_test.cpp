@@ -3,6 +3,7 @@
 // file dialogs, message boxes, web pages and preview replaced by recorders.
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -463,7 +464,8 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<QString>("outcome");
     for (const char* trigger : {"BitBtn2", "LoadHTMLfromfileinput1"}) {
-      for (const char* outcome : {"loaded", "cancelled", "missing"}) QTest::addRow("%s, %s", trigger, outcome) << trigger << outcome;
+      // A FIFO with no writer is refused, not waited on: the window would freeze.
+      for (const char* outcome : {"loaded", "cancelled", "missing", "fifo"}) QTest::addRow("%s, %s", trigger, outcome) << trigger << outcome;
     }
   }
   void loadFromFile() {
@@ -471,7 +473,9 @@ class MainWindowTest : public QObject {
     QFETCH(QString, outcome);
     testing::TempDir dir;
     testing::WriteFile(dir.File("in.txt"), "first\nsecond\n");
-    const QString file = QString::fromStdString(outcome == "missing" ? dir.File("no such.txt") : dir.File("in.txt"));
+    QVERIFY(mkfifo(dir.File("pipe.txt").c_str(), 0600) == 0);
+    const std::string name = outcome == "missing" ? "no such.txt" : outcome == "fifo" ? "pipe.txt" : "in.txt";
+    const QString file = QString::fromStdString(dir.File(name));
     Harness h(clipboard_);
     QVERIFY(h.Converted("keep me"));
     const std::string page = h.Output().WholeText();
@@ -494,8 +498,9 @@ class MainWindowTest : public QObject {
       QCOMPARE(h.Source().WholeText(), std::string("keep me"));
       QCOMPARE(h.Output().WholeText(), page);
       QVERIFY(h.PreviewShown());
-      const QStringList expected{QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(file)};
-      QCOMPARE(h.errors, outcome == "missing" ? expected : QStringList());
+      const QString reason = outcome == "fifo" ? QStringLiteral("Not a regular file") : QStringLiteral("No such file or directory");
+      const QStringList expected{QStringLiteral("Cannot open file \"%1\". %2.").arg(file, reason)};
+      QCOMPARE(h.errors, outcome == "cancelled" ? QStringList() : expected);
     }
     if (outcome == "cancelled") return;
     // The dialog starts with the name chosen last.

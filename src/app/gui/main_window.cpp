@@ -42,6 +42,7 @@
 #include "export/scanner_catalogue.h"
 #include "platform/errors.h"
 #include "platform/thread_start.h"
+#include "text/file_io.h"
 
 // The pictures live in a static library; naming the resource keeps it linked.
 static void InitialiseGuiResources() { Q_INIT_RESOURCE(varnel_gui); }
@@ -614,6 +615,7 @@ void TForm1::BitBtn2Click() {
 void TForm1::LoadSource(const QString& name) {
   // The file is read before anything is cleared, so a name that cannot be
   // read loses none of the user's text.
+  RequireRegularFile(FileNameBytes(name));
   codeEditor1_->LoadFile(FileNameBytes(name));
   sourceName_ = FileNameBytes(name);
   codeEditor3_->ClearEditor();
