@@ -280,7 +280,7 @@ constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"i
 constexpr std::string_view kDocumentTail = "</body>\r\n</html>";
 
 // The body of a page, after checking the page's form around it.
-std::string_view BodyOf(std::string_view page, const TExporterHTML& exporter, const std::string& title) {
+std::string_view BodyOf(std::string_view page, const TExporterHTML& exporter) {
   const std::string titleElement = "\r\n<title>" + exporter.TitleContent() + "</title>\r\n";
   if (!exporter.AsPlainText()) {
     const Description d = ReadDescription(page);
@@ -345,12 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     font.Style = in.ConsumeIntegral<TFontStyles>();
     exporter.SetFont(&font);
   }
-  std::string title = "Untitled";
-  if (in.ConsumeBool()) {
-    const std::string chosen = PickName(in, 24);
-    exporter.SetTitle(chosen);
-    if (!chosen.empty()) title = chosen;
-  }
+  if (in.ConsumeBool()) exporter.SetTitle(PickName(in, 24));
   exporter.SetAsPlainText(in.ConsumeBool());
   exporter.SetCreateHTMLFragment(in.ConsumeBool());
   // The order decides whether Color takes the white-space background.
@@ -431,7 +426,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::string_view page = exporter.Output();
-  BodyReader body(BodyOf(page, exporter, title));
+  BodyReader body(BodyOf(page, exporter));
   const auto lookOf = [&](const TTokenAttributes* attribute) {
     const TColor background = attribute->Background() == clNone ? exporter.Color() : attribute->Background();
     const TColor foreground = attribute->Foreground() == clNone ? exporter.Font().Color : attribute->Foreground();
