@@ -54,6 +54,7 @@ std::string Counted(size_t count, std::string_view one, std::string_view many) {
 // The warnings about a text to convert, to be shown once it is converted;
 // `about` names the file when many are.
 std::string Warnings(const TLineStore& lines, TEncodingChoice encoding, const std::string& about) {
+  if (const auto whole = lines.WholeBlock(); whole && PlainAscii(*whole)) return {};
   std::ostringstream text;
   const std::string prefix = about.empty() ? "varnel: warning: " : "varnel: warning: \"" + QuotedName(about) + "\": ";
   if (const TFinding cut = LinesCutAtNul(lines)) {

@@ -2,8 +2,6 @@
 #include "scan/css_scanner.h"
 
 #include <array>
-#include <cassert>
-#include <cstring>
 #include <memory>
 
 namespace varnel {
@@ -147,8 +145,6 @@ TCSSScanner::TCSSScanner() {
   ChangeDefaultFilter("CSS Style Sheets (*.css)|*.css");
 }
 
-TTokenAttributes* TCSSScanner::TokenAttribute() const { return attributes_[static_cast<std::size_t>(tokenKind_)]; }
-
 TTokenAttributes* TCSSScanner::RoleAttribute(int role) const {
   switch (role) {
     case RoleComment: return attributes_[static_cast<std::size_t>(TCssTokenKind::Comment)];
@@ -251,30 +247,14 @@ void TCSSScanner::CloseBlock() {
   }
 }
 
-void TCSSScanner::Emit(TCssTokenKind kind, std::size_t end) {
-  tokenKind_ = kind;
-  pos_ = end;
-}
-
 void TCSSScanner::StartLine(std::string_view line, int /*lineNumber*/) {
   // Nothing after a NUL reaches the page.
-  if (const void* nul = line.empty() ? nullptr : std::memchr(line.data(), 0, line.size())) {
-    line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
-  }
-  line_ = line;
+  line_ = line.substr(0, NulFreeLength(line));
   pos_ = 0;
   NextToken();
 }
 
-// One place per state: a comment or string carried over first, then the place
-// in the rule.
-void TCSSScanner::NextToken() {
-  tokenPos_ = pos_;
-  ScanToken();
-  // Every token but the line's end moves on: a scan that did not would loop.
-  assert(pos_ > tokenPos_ || tokenKind_ == TCssTokenKind::LineEnd);
-}
-
+// A comment or string carried over from the line above, or the line's end.
 void TCSSScanner::ScanToken() {
   if (pos_ >= line_.size()) {
     tokenKind_ = TCssTokenKind::LineEnd;
@@ -288,13 +268,17 @@ void TCSSScanner::ScanToken() {
       // it: no empty string token, the break is read as code.
       if (IsLineBreak(At(pos_))) {
         lex_ = TCssLex::Code;
-        break;
+        ScanCode(At(pos_));
+        return;
       }
       ScanString(lex_ == TCssLex::InSingleQuoted ? '\'' : '"', pos_);
       return;
-    case TCssLex::Code: break;
+    case TCssLex::Code: ScanCode(At(pos_)); return;
   }
-  const unsigned char c = At(pos_);
+}
+
+// One place per state: the place in the rule.
+void TCSSScanner::ScanCode(unsigned char c) {
   if (ScanCommon(c)) return;
   switch (place_) {
     case TCssPlace::Start: ScanStart(c); break;

@@ -6,6 +6,7 @@
 // line end, and nested blocks (@media holding rules holding declarations) run
 // over lines through the range state.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -75,16 +76,30 @@ class TCSSScanner final : public TCustomScanner {
 
   // Reads `line` in place, to its end or its first NUL; the range is not reset.
   void StartLine(std::string_view line, int lineNumber) override;
-  // After the last token, LineEnd stays current without moving.
-  void NextToken() override;
+  // After the last token, LineEnd stays current without moving. Code comes
+  // first, here where the caller's loop can take it in: nearly every token is code.
+  void NextToken() override {
+    tokenPos_ = pos_;
+    if (pos_ < line_.size() && lex_ == TCssLex::Code) {
+      ScanCode(static_cast<unsigned char>(line_[pos_]));
+    } else {
+      ScanToken();
+    }
+    // Every token but the line's end moves on: a scan that did not would loop.
+    assert(pos_ > tokenPos_ || tokenKind_ == TCssTokenKind::LineEnd);
+  }
   bool LineDone() const override { return tokenKind_ == TCssTokenKind::LineEnd; }
   std::string_view TokenView() const override { return line_.substr(tokenPos_, pos_ - tokenPos_); }
   int TokenStart() const override { return static_cast<int>(tokenPos_); }
   int TokenKind() const override { return static_cast<int>(tokenKind_); }
   TCssTokenKind Kind() const { return tokenKind_; }
   static constexpr std::size_t KindCount = static_cast<std::size_t>(TCssTokenKind::Punctuation) + 1;
-  // None for LineEnd.
-  TTokenAttributes* TokenAttribute() const override;
+  // None for LineEnd. The bound is never reached; it tells GCC 12, which takes
+  // the kind for any byte once this is inlined, that the read stays inside.
+  TTokenAttributes* TokenAttribute() const override {
+    const auto kind = static_cast<std::size_t>(tokenKind_);
+    return kind < KindCount ? attributes_[kind] : nullptr;
+  }
   TTokenAttributes* RoleAttribute(int role) const override;
   std::string KindName(int kind) const override;
   std::string RangeName(std::intptr_t range) const override;
@@ -98,12 +113,18 @@ class TCSSScanner final : public TCustomScanner {
   unsigned char At(std::size_t index) const {
     return index < line_.size() ? static_cast<unsigned char>(line_[index]) : 0;
   }
+  // The token at pos_ outside code, or the line's end.
   void ScanToken();
+  // The token at pos_, a byte of code.
+  void ScanCode(unsigned char c);
   TCssBlock BlockKind() const;
   void OpenBlock(TCssBlock kind);
   void CloseBlock();
   // A token of the kind through `end`.
-  void Emit(TCssTokenKind kind, std::size_t end);
+  void Emit(TCssTokenKind kind, std::size_t end) {
+    tokenKind_ = kind;
+    pos_ = end;
+  }
 
   // The tokens of each place, given the byte at pos_.
   void ScanStart(unsigned char c);

@@ -158,4 +158,7 @@ class TScannerList {
 
 TScannerList& ScannerRegistry();
 
+// The length of `line` up to its first NUL: nothing after one reaches the page.
+std::size_t NulFreeLength(std::string_view line);
+
 }  // namespace varnel

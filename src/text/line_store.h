@@ -51,6 +51,9 @@ class TLineStore final : public TLineSource {
 
   // The lines joined with CR LF, no break after the last.
   std::string WholeText() const;
+  // The lines with their breaks as one piece of text, where they are still the
+  // block they were split from; none once they are not.
+  std::optional<std::string_view> WholeBlock() const { return wholeText_; }
 
   // Reads the file in one piece, then replaces the content with its lines and
   // sets LineBreakStyle and the Encoding the choice gives for its bytes. A

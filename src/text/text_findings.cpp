@@ -67,6 +67,25 @@ std::size_t CountStandIns(std::string_view line) {
 
 }  // namespace
 
+bool PlainAscii(std::string_view text) {
+  const auto plain = [](unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t pos = 0;
+  for (; text.size() - pos >= kWideBytes; pos += kWideBytes) {
+    const TWideBytes bytes = LoadWide(text.data() + pos);
+    // Adding one takes the controls to 1..32, DEL and the bytes from 0x80 up
+    // to -128..0, as signed bytes.
+    const TWideBytes marks = reinterpret_cast<TWideBytes>(reinterpret_cast<TWideSignedBytes>(bytes + 1) <= 0x20) &
+                             reinterpret_cast<TWideBytes>(bytes != SplatWide('\t')) &
+                             reinterpret_cast<TWideBytes>(bytes != SplatWide('\n')) &
+                             reinterpret_cast<TWideBytes>(bytes != SplatWide('\r'));
+    if (FirstMarked(marks) != kWideBytes) return false;
+  }
+  for (; pos < text.size(); ++pos) {
+    if (!plain(static_cast<unsigned char>(text[pos]))) return false;
+  }
+  return true;
+}
+
 TFinding LinesCutAtNul(const TLineSource& lines) {
   TFinding finding;
   for (int i = 0; i < lines.LineCount(); ++i) {

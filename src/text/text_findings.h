@@ -5,6 +5,7 @@
 // Each looks only at the part of a line that reaches the page, before a NUL.
 
 #include <cstddef>
+#include <string_view>
 
 #include "text/line_source.h"
 
@@ -16,6 +17,10 @@ struct TFinding {
   int firstLine = 0;      // 0 when nothing was found
   explicit operator bool() const { return count > 0; }
 };
+
+// True when `text` holds nothing any of these look for: printable ASCII, tabs
+// and line breaks only. One look at a whole text spares the passes line by line.
+bool PlainAscii(std::string_view text);
 
 // Lines on which a NUL byte ends the text the page shows (count = lines).
 TFinding LinesCutAtNul(const TLineSource& lines);

@@ -186,5 +186,21 @@ TEST(HostileText, ControlCharactersAreCountedWhereverTheyStand) {
   }
 }
 
+// The look at a whole text before the findings: every byte value at every
+// place of texts around sixteen bytes long, among plain bytes.
+TEST(HostileText, PlainAsciiSeesEveryByteThatIsNot) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const bool plain = (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\n' || byte == '\r';
+    for (size_t length = 1; length <= 40; length += 3) {
+      for (size_t at = 0; at < length; at += 5) {
+        std::string text(length, 'a');
+        for (size_t i = 1, k = 0; i < length; i += 3, ++k) text[i] = "\t\n\r~ "[k % 5];
+        text[at] = static_cast<char>(byte);
+        EXPECT_EQ(PlainAscii(text), plain) << "byte " << byte << ", length " << length << ", at " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnel
