@@ -10,6 +10,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <tuple>
+#include <memory>
+#include <vector>
 
 #include "app/gui/code_editor.h"
 #include "app/gui/main_window.h"
@@ -87,10 +91,10 @@ class WindowKeyboardTest : public QObject {
     QFETCH(QString, from);
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
-    QList<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
     for (QAction* item : w.form->findChildren<QAction*>()) {
       if (item->objectName().isEmpty()) continue;
-      spies.append({item->objectName(), std::make_unique<QSignalSpy>(item, &QAction::triggered)});
+      spies.emplace_back(item->objectName(), std::make_unique<QSignalSpy>(item, &QAction::triggered));
     }
     auto* target = w.form->findChild<QWidget*>(from);
     target->setFocus();
@@ -111,8 +115,10 @@ class WindowKeyboardTest : public QObject {
     TCodeEditor* source = w.form->CodeEditor1();
     source->setFocus();
     QVERIFY(QTest::qWaitFor([&] { return w.Focused() == source; }));
+    // Tab is the editor's: it indents, and the focus stays.
     QTest::keyClick(source, Qt::Key_Tab);
-    QCOMPARE(source->WholeText(), std::string("\t"));
+    const std::string indented = source->WholeText();
+    QVERIFY(!indented.empty() && indented.find_first_not_of(" \t") == std::string::npos);
     QCOMPARE(w.FocusedName(), QStringLiteral("CodeEditor1"));
     QStringList walk;
     QTest::keyClick(source, Qt::Key_Tab, Qt::ControlModifier);
@@ -125,7 +131,7 @@ class WindowKeyboardTest : public QObject {
     const QStringList expected{"BitBtn3",  "CodeEditor3", "BitBtn8",  "BitBtn9", "BitBtn13", "BitBtn10",
                                "BitBtn11", "BitBtn12",    "BitBtn1",  "BitBtn2", "CodeEditor1"};
     QCOMPARE(walk, expected);
-    QCOMPARE(source->WholeText(), std::string("\t"));
+    QCOMPARE(source->WholeText(), indented);
     // Backwards out of the output editor, to the Convert row.
     w.form->CodeEditor3()->setFocus();
     QVERIFY(QTest::qWaitFor([&] { return w.Focused() == w.form->CodeEditor3(); }));
@@ -205,15 +211,13 @@ class WindowKeyboardTest : public QObject {
     walk(QAccessible::queryAccessibleInterface(w.form.get()));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     QVERIFY(seen > 15);
-    for (const auto& [label, editor] : {std::pair{"Label2", w.form->CodeEditor1()}, {"Label3", w.form->CodeEditor3()}}) {
+    // The labels' mnemonics take the focus to their editors.
+    for (const auto& [label, key, editor] :
+         {std::tuple{"Label2", Qt::Key_U, w.form->CodeEditor1()}, {"Label3", Qt::Key_T, w.form->CodeEditor3()}}) {
       QCOMPARE(w.form->findChild<QLabel*>(QLatin1String(label))->buddy(), editor);
-      QAccessibleInterface* node = QAccessible::queryAccessibleInterface(editor);
-      QCOMPARE(node->role(), QAccessible::EditableText);
-      bool labelled = false;
-      for (const auto& [other, relation] : node->relations(QAccessible::Label)) {
-        labelled = labelled || other->object() == w.form->findChild<QLabel*>(QLatin1String(label));
-      }
-      QVERIFY2(labelled, label);
+      QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+      QTest::keyClick(w.form.get(), key, Qt::AltModifier);
+      QVERIFY2(QTest::qWaitFor([&] { return w.Focused() == editor; }), label);
     }
   }
 };

@@ -101,6 +101,10 @@ class WindowStateTest : public QObject {
     QVERIFY(w.Run(w.form->Actions().convert));
     QVERIFY(w.Run(w.form->Actions().save));
     const std::string page1 = testing::ReadFile(saved.toStdString());
+    if (qEnvironmentVariableIsSet("VARNEL_KEEP")) {
+      QFile::copy(saved, QStringLiteral("/tmp/wt29b/saved.html"));
+      QFile::copy(expected, QStringLiteral("/tmp/wt29b/expected.html"));
+    }
     QVERIFY(page1 == testing::ReadFile(expected.toStdString()));
     QVERIFY(testing::ReadFile(w.form->CodeEditor1()->WholeText().empty() ? "" : input.toStdString()) ==
             std::string(kSource));
