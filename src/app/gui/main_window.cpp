@@ -177,7 +177,7 @@ class TNameOnlyIconProvider final : public QAbstractFileIconProvider {
   QIcon icon(IconType type) const override { return icons_[static_cast<size_t>(type)]; }
   QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
   QString type(const QFileInfo& info) const override {
-    return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
+    return info.isDir() ? QCoreApplication::translate("TForm1", "Folder") : QCoreApplication::translate("TForm1", "File");
   }
 
  private:
@@ -243,9 +243,10 @@ QString FailureText(const std::string& message) {
 }
 
 QString AboutText() {
-  return QStringLiteral(
-      "Varnel: plain text to an XHTML page\n"
-      "Version " VARNEL_VERSION "\n"
+  // The version is no word to translate; the licence's own words stay as written.
+  return QCoreApplication::translate("TForm1", "Varnel: plain text to an XHTML page\nVersion %1\n")
+             .arg(QStringLiteral(VARNEL_VERSION)) +
+         QStringLiteral(
       "\n"
       "Copyright \u00A9 2026 the Varnel developers.\n"
       "\n"
@@ -318,7 +319,7 @@ void TForm1::SetDefaultServices() {
   }
   if (!services_.showAbout) {
     services_.showAbout = [this](const QString& text) {
-      QMessageBox::information(this, QStringLiteral("Information"), text);
+      QMessageBox::information(this, tr("Information"), text);
     };
   }
   if (!services_.openUrl) {
@@ -641,7 +642,7 @@ void TForm1::CloseAsked() {
 }
 
 void TForm1::CreateDialogs() {
-  openDialog1_ = new QFileDialog(this, QStringLiteral("Load File"));
+  openDialog1_ = new QFileDialog(this, tr("Load File"));
   openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
   openDialog1_->setAcceptMode(QFileDialog::AcceptOpen);
   // A name that does not exist may be chosen; the load then reports it.
@@ -657,7 +658,7 @@ void TForm1::CreateDialogs() {
   saveDialog1_->setObjectName(QStringLiteral("SaveDialog1"));
   saveDialog1_->setAcceptMode(QFileDialog::AcceptSave);
   saveDialog1_->setFileMode(QFileDialog::AnyFile);
-  saveDialog1_->setNameFilters({QStringLiteral("HTML File (*.html)"), QStringLiteral("All Files (*)")});
+  saveDialog1_->setNameFilters({tr("HTML File (*.html)"), tr("All Files (*)")});
   saveDialog1_->setDefaultSuffix(QStringLiteral("html"));
   saveDialog1_->setOption(QFileDialog::DontUseNativeDialog);
   saveDialog1_->setIconProvider(NameOnlyIcons());
@@ -962,7 +963,7 @@ void TForm1::ShowGuideWindow(const QUrl& url) {
     guideWindow_ = new QWidget(this, Qt::Window);
     guideWindow_->setObjectName(QStringLiteral("GuideWindow"));
     guideWindow_->setAttribute(Qt::WA_DeleteOnClose);
-    guideWindow_->setWindowTitle(QStringLiteral("Varnel user guide"));
+    guideWindow_->setWindowTitle(tr("Varnel user guide"));
     guideWindow_->resize(720, 600);
     auto* layout = new QVBoxLayout(guideWindow_);
     layout->setContentsMargins(0, 0, 0, 0);
