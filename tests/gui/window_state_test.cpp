@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
@@ -114,6 +115,17 @@ class WindowStateTest : public QObject {
   void pageMenu() {
     Window w;
     auto item = [&](const char* name) { return w.form->findChild<QAction*>(QLatin1String(name)); };
+    // From the keyboard: Alt+A opens the menu, L checks Line numbers.
+    w.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w.form->CodeEditor1()->setFocus();
+    QTest::keyClick(w.form->CodeEditor1(), Qt::Key_A, Qt::AltModifier);
+    auto* menu = w.form->findChild<QMenu*>(QStringLiteral("Page1"));
+    QVERIFY(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    QTest::keyClick(menu, Qt::Key_L);
+    QVERIFY(w.form->PageOptions().Options().lineNumbers);
+    QVERIFY(w.form->CodeEditor1()->WholeText().empty());
+    item("PageLineNumbers1")->trigger();
     item("PageLineNumbers1")->trigger();
     item("PageThemeDark1")->trigger();
     item("PageInlineStyles1")->trigger();
