@@ -21,7 +21,7 @@ varnel_install_packages() {
 }
 
 VARNEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev
-  qt6-base-dev qt6-webengine-dev libqscintilla2-qt6-dev libqt6svg6 libgl-dev breeze-icon-theme
+  qt6-base-dev qt6-l10n-tools qt6-webengine-dev libqscintilla2-qt6-dev libqt6svg6 libgl-dev breeze-icon-theme
   libacl1-dev libattr1-dev fonts-liberation2)
 VARNEL_TEST_PACKAGES=(libxml2-utils w3c-sgml-lib clang libclang-rt-14-dev xvfb xauth xclip strace fontconfig
   desktop-file-utils appstream groff-base man-db bash-completion xdotool x11-utils)

@@ -38,14 +38,6 @@ void LoadStandardInput(TLineStore& lines, TEncodingChoice encoding) {
   lines.LoadText(ReadStandardInput(), encoding, "Cannot read standard input. ");
 }
 
-void ApplyPageOptions(TExporterHTML& exporter, const TPageOptions& page) {
-  exporter.SetCreateHTMLFragment(page.fragment);
-  exporter.SetAsciiOnly(page.fragment);
-  exporter.SetInlineStyles(page.inlineStyles);
-  exporter.SetScheme(page.scheme);
-  exporter.SetLineNumbers(page.lineNumbers);
-}
-
 // "1 line", "2 lines".
 std::string Counted(size_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
@@ -114,6 +106,14 @@ bool Reported(std::ostream& err, const std::string& about, Step step) {
 }
 
 }  // namespace
+
+void ApplyPageOptions(TExporterHTML& exporter, const TPageOptions& page) {
+  exporter.SetCreateHTMLFragment(page.fragment);
+  exporter.SetAsciiOnly(page.fragment);
+  exporter.SetInlineStyles(page.inlineStyles);
+  exporter.SetScheme(page.scheme);
+  exporter.SetLineNumbers(page.lineNumbers);
+}
 
 std::string TrimArgument(const std::string& argument) {
   size_t begin = 0;

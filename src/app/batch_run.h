@@ -14,6 +14,10 @@
 
 namespace varnel {
 
+// Gives the writer the page's shape; the title, the tab size and the
+// language are the caller's to apply.
+void ApplyPageOptions(TExporterHTML& exporter, const TPageOptions& page);
+
 // Without the blanks and control characters (codes 32 and below) at both ends.
 std::string TrimArgument(const std::string& argument);
 

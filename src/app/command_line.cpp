@@ -74,7 +74,6 @@ constexpr TOptionName kOptions[] = {
     {"fragment", 0, TOption::Fragment, false},
     {"inline-styles", 0, TOption::InlineStyles, false},
 };
-constexpr int kLargestTabSize = 100;
 
 // Letter case ignored, as for encoding names.
 std::optional<TPageScheme> ParseScheme(std::string_view name) {

@@ -16,6 +16,9 @@ namespace varnel {
 // The arguments as the shell gives them, without the program name.
 using TArguments = std::vector<std::string>;
 
+// The largest tab size a page may be given.
+inline constexpr int kLargestTabSize = 100;
+
 // How the page is shaped; the defaults give the page of `varnel IN OUT`.
 struct TPageOptions {
   std::optional<std::string> title;  // as typed; Convert's title when none

@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 #include "export/scanner_catalogue.h"
@@ -24,6 +25,13 @@ void SetUpExport(TExporterHTML& exporter, TCustomScanner& scanner, const std::st
 
 void ExportPage(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSource& source, const std::string& title) {
   SetUpExport(exporter, scanner, title);
+  // Numbered lines end at the text's last line break, as the unattended run
+  // numbers them: the empty line after it gets no number of its own.
+  const int count = source.LineCount();
+  if (exporter.LineNumbers() && count > 1 && source.LineAt(count - 1).empty()) {
+    exporter.ExportLineRange(&source, TPoint{1, 1}, TPoint{std::numeric_limits<int>::max(), count - 1});
+    return;
+  }
   exporter.ExportAllLines(&source);
 }
 

@@ -33,18 +33,22 @@ std::string ExpandTabs(std::string_view line, int tabSize, TTextEncoding encodin
   return out;
 }
 
+std::string ExpandTextLine(std::string_view line, bool firstLine, int tabSize, TTextEncoding encoding) {
+  std::string expanded;
+  if (firstLine && encoding == TTextEncoding::Utf8 && StartsWithByteOrderMark(line)) {
+    line.remove_prefix(kUtf8ByteOrderMark.size());
+    expanded = kUtf8ByteOrderMark;
+  }
+  expanded += ExpandTabs(line, tabSize, encoding);
+  return expanded;
+}
+
 void ExpandTabs(TLineStore& lines, int tabSize) {
   const TTextEncoding encoding = lines.Encoding();
   for (int i = 0; i < lines.LineCount(); ++i) {
-    std::string_view line = lines.LineAt(i);
+    const std::string_view line = lines.LineAt(i);
     if (line.find('\t') == std::string_view::npos) continue;
-    std::string expanded;
-    if (i == 0 && encoding == TTextEncoding::Utf8 && StartsWithByteOrderMark(line)) {
-      line.remove_prefix(kUtf8ByteOrderMark.size());
-      expanded = kUtf8ByteOrderMark;
-    }
-    expanded += ExpandTabs(line, tabSize, encoding);
-    lines.PutLine(i, expanded);
+    lines.PutLine(i, ExpandTextLine(line, i == 0, tabSize, encoding));
   }
 }
 

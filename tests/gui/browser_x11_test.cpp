@@ -68,7 +68,7 @@ class BrowserX11Test : public QObject {
     const std::unique_ptr<QMenu> menu(form.CodeEditor3()->CreateContextMenu());
     QAction* item = nullptr;
     for (QAction* action : menu->actions()) {
-      if (action->text() == QLatin1String("Copy formatted (for mail and documents)")) item = action;
+      if (action->text().remove(QLatin1Char('&')) == QLatin1String("Copy formatted (for mail and documents)")) item = action;
     }
     QVERIFY(item);
     QCOMPARE(item, form.findChild<QAction*>(QStringLiteral("Copyformatted1")));

@@ -509,7 +509,9 @@ class MainWindowTest : public QObject {
   }
 
   // Convert turns the sample into the reviewed page, the same bytes the
-  // unattended run writes, in the output editor and on the clipboard.
+  // unattended run writes, in the output editor and on the clipboard; a
+  // loaded file's page is titled with the file's name, pasted text's with
+  // the usual title.
   void convert_data() { AddTriggers("BitBtn3", "Convert1"); }
   void convert() {
     QFETCH(QString, trigger);
@@ -518,12 +520,22 @@ class MainWindowTest : public QObject {
     QVERIFY(h.Run(QStringLiteral("BitBtn2")));
     QVERIFY(!h.PreviewShown());
     QVERIFY(h.Run(trigger));
-    const std::string page = SamplePage();
-    QVERIFY(!page.empty());
+    const std::string reviewed = SamplePage();
+    QVERIFY(!reviewed.empty());
+    std::string page = reviewed;
+    const std::string usualTitle = std::string("<title>") + kConvertTitle + "</title>";
+    QVERIFY(page.find(usualTitle) != std::string::npos);
+    page.replace(page.find(usualTitle), usualTitle.size(), "<title>sample.txt</title>");
     QVERIFY(h.Output().WholeText() == page);
     QVERIFY(h.Output().ShownText() == page);
     QVERIFY(ClipboardBytes() == page);
     QVERIFY(h.PreviewShown());
+
+    QGuiApplication::clipboard()->setText(BytesToQString(testing::ReadFile(VARNEL_SAMPLE)));
+    QVERIFY(h.Run(QStringLiteral("BitBtn1")));
+    QVERIFY(h.Run(trigger));
+    QVERIFY(h.Output().WholeText() == reviewed);
+    QVERIFY(ClipboardBytes() == reviewed);
 
     // An empty source after that: nothing to convert, nothing said.
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));

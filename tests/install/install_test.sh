@@ -21,14 +21,15 @@ mv "$work/first" "$work/moved prefix"
 prefix=$(realpath "$work/moved prefix")
 
 for file in "$bindir/varnel" "$libdir/libvarnel_core.so" "$libdir/libvarnel_gui.so" \
-  "$guidedir/user-guide.html" "$guidedir/converters.html" "$docdir/examples/sample.txt" \
+  "$guidedir/user-guide.html" "$guidedir/converters.html" "$guidedir/images/main-window.png" \
+  "$guidedir/translations/varnel_en.ts" "$docdir/examples/sample.txt" \
   share/man/man1/varnel.1.gz share/bash-completion/completions/varnel \
   "share/applications/$id.desktop" "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml" \
   "share/icons/hicolor/48x48/apps/$id.png" "share/icons/hicolor/256x256/apps/$id.png"; do
   [ -f "$prefix/$file" ] || fail "the installation lacks $file"
 done
 [ -x "$prefix/$bindir/varnel" ] || fail "$bindir/varnel is not executable"
-[ "$(cd "$prefix" && find . -type f | wc -l)" -eq 13 ] ||
+[ "$(cd "$prefix" && find . -type f | wc -l)" -eq 15 ] ||
   fail "the installation holds other files than these:" "$(cd "$prefix" && find . -type f)"
 
 runpath=$(readelf -d "$prefix/$bindir/varnel" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')

@@ -5,6 +5,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QInputDialog>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -32,7 +36,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/batch_run.h"
 #include "app/convert.h"
+#include "app/gui/accessible_names.h"
+#include "app/gui/editor_focus_keys.h"
+#include "app/gui/recent_files.h"
+#include "app/gui/status_labels.h"
+#include "app/gui/window_settings.h"
 #include "app/gui/code_editor.h"
 #include "app/gui/qt_clipboard.h"
 #include "app/gui/scintilla.h"
@@ -43,6 +53,7 @@
 #include "platform/errors.h"
 #include "platform/thread_start.h"
 #include "text/file_io.h"
+#include "text/tab_expansion.h"
 
 // The pictures live in a static library; naming the resource keeps it linked.
 static void InitialiseGuiResources() { Q_INIT_RESOURCE(varnel_gui); }
@@ -56,6 +67,8 @@ constexpr int kClientHeight = 513;
 constexpr int kButtonPointSize = 8;
 constexpr int kLabelPointSize = 10;
 constexpr int kPanelMargin = 8;
+constexpr int kSourceHeight = 215;  // Original_Code
+constexpr int kOutputHeight = 173;  // Converted_Code
 constexpr int kProgressPollMs = 100;
 
 QUrl GuidePageUrl(const char* file) {
@@ -88,14 +101,20 @@ void ShowFromTop(TCodeEditor& editor) {
 // these on its own thread while the user may go on editing.
 class TLineSnapshot final : public TLineSource {
  public:
-  explicit TLineSnapshot(const TLineSource& lines) : encoding_(lines.Encoding()) {
+  // With a tab size, tabs become spaces as the command line's --tab-size makes them.
+  explicit TLineSnapshot(const TLineSource& lines, int tabSize = 0) : encoding_(lines.Encoding()) {
     const int count = lines.LineCount();
     size_t size = 0;
     for (int i = 0; i < count; ++i) size += lines.LineAt(i).size();
     text_.reserve(size);
     ends_.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-      text_ += lines.LineAt(i);
+      const std::string_view line = lines.LineAt(i);
+      if (tabSize > 0 && line.find('\t') != std::string_view::npos) {
+        text_ += ExpandTextLine(line, i == 0, tabSize, encoding_);
+      } else {
+        text_ += line;
+      }
       ends_.push_back(text_.size());
     }
   }
@@ -120,8 +139,8 @@ QFrame* AddPanel(QWidget* parent, const char* name, int height) {
   return panel;
 }
 
-QLabel* AddLabel(QWidget* panel, const char* name, const char* caption, int left, int top) {
-  auto* label = new QLabel(QLatin1String(caption), panel);
+QLabel* AddLabel(QWidget* panel, const char* name, const QString& caption, int left, int top) {
+  auto* label = new QLabel(caption, panel);
   label->setObjectName(QLatin1String(name));
   QFont font = label->font();
   font.setPointSize(kLabelPointSize);
@@ -158,7 +177,7 @@ class TNameOnlyIconProvider final : public QAbstractFileIconProvider {
   QIcon icon(IconType type) const override { return icons_[static_cast<size_t>(type)]; }
   QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
   QString type(const QFileInfo& info) const override {
-    return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
+    return info.isDir() ? QCoreApplication::translate("TForm1", "Folder") : QCoreApplication::translate("TForm1", "File");
   }
 
  private:
@@ -224,9 +243,10 @@ QString FailureText(const std::string& message) {
 }
 
 QString AboutText() {
-  return QStringLiteral(
-      "Varnel: plain text to an XHTML page\n"
-      "Version " VARNEL_VERSION "\n"
+  // The version is no word to translate; the licence's own words stay as written.
+  return QCoreApplication::translate("TForm1", "Varnel: plain text to an XHTML page\nVersion %1\n")
+             .arg(QStringLiteral(VARNEL_VERSION)) +
+         QStringLiteral(
       "\n"
       "Copyright \u00A9 2026 the Varnel developers.\n"
       "\n"
@@ -266,12 +286,18 @@ TForm1::TForm1(TClipboard& clipboard, TWindowServices services, QWidget* parent)
   font.setPointSize(kButtonPointSize);
   setFont(font);
   SetDefaultServices();
+  actions_ = MakeWindowActions(*this);
   CreateLayout();
   CreateMenu();
   CreateDialogs();
   FormCreate();
-  // The design gives the client area; the menu bar comes on top of it.
-  resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  CreateStatusBar();
+  SetTabOrder();
+  GiveAccessibleNames(*this);
+  // The design gives the client area; the menu bar comes on top of it, the
+  // status bar under it.
+  resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+  RestoreState();
 }
 
 TForm1::~TForm1() {
@@ -293,17 +319,40 @@ void TForm1::SetDefaultServices() {
   }
   if (!services_.showAbout) {
     services_.showAbout = [this](const QString& text) {
-      QMessageBox::information(this, QStringLiteral("Information"), text);
+      QMessageBox::information(this, tr("Information"), text);
     };
   }
   if (!services_.openUrl) {
     services_.openUrl = [this](const QUrl& url) { OpenInDesktop(url); };
   }
+  if (!services_.confirm) {
+    services_.confirm = [this](const QString& question) {
+      return QMessageBox::question(this, QStringLiteral("Varnel"), question, QMessageBox::Discard | QMessageBox::Cancel,
+                                   QMessageBox::Cancel) == QMessageBox::Discard;
+    };
+  }
+  if (!services_.askText) {
+    services_.askText = [this](const QString& prompt, const QString& current) -> std::optional<QString> {
+      bool ok = false;
+      QString text = QInputDialog::getText(this, tr("Page title"), prompt, QLineEdit::Normal, current, &ok);
+      if (!ok) return std::nullopt;
+      return text;
+    };
+  }
+  if (!services_.askNumber) {
+    services_.askNumber = [this](const QString& prompt, int current, int lowest,
+                                 int highest) -> std::optional<int> {
+      bool ok = false;
+      const int value = QInputDialog::getInt(this, tr("Tab size"), prompt, current, lowest, highest, 1, &ok);
+      if (!ok) return std::nullopt;
+      return value;
+    };
+  }
 }
 
-QPushButton* TForm1::AddButton(QWidget* panel, const char* name, const char* caption, int left, int top, int width,
+QPushButton* TForm1::AddButton(QWidget* panel, const char* name, const QString& caption, int left, int top, int width,
                                int height) {
-  auto* button = new QPushButton(QLatin1String(caption), panel);
+  auto* button = new QPushButton(caption, panel);
   button->setObjectName(QLatin1String(name));
   button->setGeometry(left, top, width, height);
   button->setIconSize(QSize(16, 16));
@@ -319,26 +368,28 @@ void TForm1::CreateLayout() {
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
 
-  originalCode_ = AddPanel(client, "Original_Code", 215);
+  // The captions are the design's; the mnemonics are ours. Each button runs
+  // the action its menu item runs.
+  originalCode_ = AddPanel(client, "Original_Code", 0);
   auto* sourceRows = new QVBoxLayout(originalCode_);
   sourceRows->setContentsMargins(0, 0, 0, 0);
   sourceRows->setSpacing(0);
   QFrame* panel6 = AddPanel(originalCode_, "Panel6", 43);
   sourceRows->addWidget(panel6);
-  AddLabel(panel6, "Label2", " Source (text): ", 8, 13);
-  QPushButton* paste = AddButton(panel6, "BitBtn1", "Paste from Clipboard", 116, 10, 158, 25);
+  AddLabel(panel6, "Label2", tr(" So&urce (text): "), 8, 13);
+  QPushButton* paste = AddButton(panel6, "BitBtn1", tr("&Paste from Clipboard"), 116, 10, 158, 25);
   paste->setIcon(ButtonIcon("paste"));
-  QPushButton* load = AddButton(panel6, "BitBtn2", "Load from File", 291, 10, 123, 25);
+  QPushButton* load = AddButton(panel6, "BitBtn2", tr("Loa&d from File"), 291, 10, 123, 25);
   load->setIcon(ButtonIcon("open"));
   encodingLabel_ = new QLabel(panel6);
   encodingLabel_->setObjectName(QStringLiteral("EncodingLabel"));
-  encodingLabel_->setToolTip(QStringLiteral("How the source text's bytes are read; change it in the Input menu"));
+  encodingLabel_->setToolTip(tr("How the source text's bytes are read; change it in the Input menu"));
   encodingLabel_->move(426, 15);
 
   QFrame* panel4 = AddPanel(client, "Panel4", 36);
-  QPushButton* convert = AddButton(panel4, "BitBtn3", " Convert ", 19, 5, 109, 25);
+  QPushButton* convert = AddButton(panel4, "BitBtn3", tr(" &Convert "), 19, 5, 109, 25);
   convert->setIcon(ButtonIcon("convert"));
-  bitBtn4_ = AddButton(panel4, "BitBtn4", " Preview ", 145, 5, 109, 25);
+  bitBtn4_ = AddButton(panel4, "BitBtn4", tr(" Pre&view "), 145, 5, 109, 25);
   bitBtn4_->setIcon(ButtonIcon("preview"));
   bitBtn4_->hide();
   // A long Convert shows how far it got, and lets the user stop it.
@@ -346,7 +397,7 @@ void TForm1::CreateLayout() {
   progressBar_->setObjectName(QStringLiteral("ConvertProgress"));
   progressBar_->setGeometry(270, 7, 170, 21);
   progressBar_->hide();
-  cancelButton_ = AddButton(panel4, "ConvertCancel", "Cancel", 450, 5, 80, 25);
+  cancelButton_ = AddButton(panel4, "ConvertCancel", tr("Ca&ncel"), 450, 5, 80, 25);
   cancelButton_->hide();
   progressDelay_ = new QTimer(this);
   progressDelay_->setSingleShot(true);
@@ -359,25 +410,40 @@ void TForm1::CreateLayout() {
   outputRows->setContentsMargins(0, 0, 0, 0);
 
   QFrame* panel5 = AddPanel(client, "Panel5", 41);
-  AddLabel(panel5, "Label3", " Output (html):", 8, 12);
-  QPushButton* copy = AddButton(panel5, "BitBtn8", "Copy to Clipboard", 116, 10, 140, 25);
+  AddLabel(panel5, "Label3", tr(" Ou&tput (html):"), 8, 12);
+  QPushButton* copy = AddButton(panel5, "BitBtn8", tr("Cop&y to Clipboard"), 116, 10, 140, 25);
   copy->setIcon(ButtonIcon("copy"));
-  QPushButton* save = AddButton(panel5, "BitBtn9", "Save to File", 266, 10, 136, 25);
+  QPushButton* save = AddButton(panel5, "BitBtn9", tr("&Save to File"), 266, 10, 136, 25);
   save->setIcon(ButtonIcon("save"));
 
   QFrame* panel2 = AddPanel(client, "Panel2", 48);
   panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  QPushButton* close = AddButton(panel2, "BitBtn13", "Close", 8, 10, 120, 31);
+  QPushButton* close = AddButton(panel2, "BitBtn13", tr("Clos&e"), 8, 10, 120, 31);
   close->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-  QPushButton* help = AddButton(panel2, "BitBtn10", "Help", 145, 10, 88, 31);
+  QPushButton* help = AddButton(panel2, "BitBtn10", tr("He&lp"), 145, 10, 88, 31);
   help->setIcon(ButtonIcon("help"));
-  QPushButton* about = AddButton(panel2, "BitBtn11", "About", 249, 10, 76, 31);
-  QPushButton* more = AddButton(panel2, "BitBtn12", " Get More Converters", 342, 10, 183, 31);
+  QPushButton* about = AddButton(panel2, "BitBtn11", tr("A&bout"), 249, 10, 76, 31);
+  QPushButton* more = AddButton(panel2, "BitBtn12", tr(" Get &More Converters"), 342, 10, 183, 31);
   more->setIcon(ButtonIcon("convert"));
 
-  rows->addWidget(originalCode_);
-  rows->addWidget(panel4);
-  rows->addWidget(convertedCode_, 1);
+  // The source and the output share the height between them: the Convert row
+  // is the bar the user drags. The designed heights are where it starts.
+  splitter_ = new QSplitter(Qt::Vertical, client);
+  splitter_->setObjectName(QStringLiteral("SourceOutputSplitter"));
+  splitter_->setChildrenCollapsible(false);
+  splitter_->addWidget(originalCode_);
+  splitter_->addWidget(convertedCode_);
+  splitter_->setHandleWidth(panel4->height());
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  auto* handleRows = new QVBoxLayout(splitter_->handle(1));
+  handleRows->setContentsMargins(0, 0, 0, 0);
+  handleRows->addWidget(panel4);
+  panel4->setAutoFillBackground(true);
+  for (QWidget* control : panel4->findChildren<QWidget*>()) control->setCursor(Qt::ArrowCursor);
+  splitter_->setSizes({kSourceHeight, kOutputHeight});
+
+  rows->addWidget(splitter_, 1);
   rows->addWidget(panel5);
   rows->addWidget(panel2);
 
@@ -388,16 +454,27 @@ void TForm1::CreateLayout() {
   }
   client->setMinimumWidth(rightmost + kPanelMargin);
 
-  connect(paste, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-  connect(load, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
-  connect(convert, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
-  connect(bitBtn4_, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
-  connect(copy, &QPushButton::clicked, this, &TForm1::BitBtn8Click);
-  connect(save, &QPushButton::clicked, this, &TForm1::BitBtn9Click);
-  connect(help, &QPushButton::clicked, this, &TForm1::BitBtn10Click);
-  connect(about, &QPushButton::clicked, this, &TForm1::BitBtn11Click);
-  connect(more, &QPushButton::clicked, this, &TForm1::BitBtn12Click);
-  connect(close, &QPushButton::clicked, this, &TForm1::BitBtn13Click);
+  DriveButton(*paste, *actions_.paste);
+  DriveButton(*load, *actions_.load);
+  DriveButton(*convert, *actions_.convert);
+  DriveButton(*bitBtn4_, *actions_.preview);
+  DriveButton(*copy, *actions_.copy);
+  DriveButton(*save, *actions_.save);
+  DriveButton(*help, *actions_.help);
+  DriveButton(*about, *actions_.about);
+  DriveButton(*more, *actions_.getMore);
+  DriveButton(*close, *actions_.exit);
+  connect(actions_.paste, &QAction::triggered, this, &TForm1::BitBtn1Click);
+  connect(actions_.load, &QAction::triggered, this, &TForm1::BitBtn2Click);
+  connect(actions_.convert, &QAction::triggered, this, &TForm1::BitBtn3Click);
+  connect(actions_.preview, &QAction::triggered, this, &TForm1::BitBtn4Click);
+  connect(actions_.copy, &QAction::triggered, this, &TForm1::BitBtn8Click);
+  connect(actions_.copyFormatted, &QAction::triggered, this, &TForm1::CopyFormattedClick);
+  connect(actions_.save, &QAction::triggered, this, &TForm1::BitBtn9Click);
+  connect(actions_.help, &QAction::triggered, this, &TForm1::BitBtn10Click);
+  connect(actions_.about, &QAction::triggered, this, &TForm1::BitBtn11Click);
+  connect(actions_.getMore, &QAction::triggered, this, &TForm1::BitBtn12Click);
+  connect(actions_.exit, &QAction::triggered, this, &TForm1::BitBtn13Click);
   connect(cancelButton_, &QPushButton::clicked, this, &TForm1::CancelConvert);
   connect(progressDelay_, &QTimer::timeout, this, [this] {
     if (!conversion_) return;
@@ -410,37 +487,38 @@ void TForm1::CreateLayout() {
     if (!conversion_) return;
     progressBar_->setMaximum(std::max(1, conversion_->lineCount.load()));
     progressBar_->setValue(conversion_->linesDone.load());
+    progressBar_->setAccessibleDescription(
+        tr("Converting: %1 of %2 lines").arg(progressBar_->value()).arg(progressBar_->maximum()));
   });
 }
 
 void TForm1::CreateMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("MainMenu1"));
-  const auto menu = [bar](const char* name, const char* title) {
-    QMenu* m = bar->addMenu(QLatin1String(title));
+  const auto menu = [bar](const char* name, const QString& title) {
+    QMenu* m = bar->addMenu(title);
     m->setObjectName(QLatin1String(name));
     return m;
   };
-  const auto item = [this](QMenu* m, const char* name, const char* caption, void (TForm1::*command)()) {
-    QAction* action = m->addAction(QLatin1String(caption));
-    action->setObjectName(QLatin1String(name));
-    if (command) connect(action, &QAction::triggered, this, command);
-  };
   const auto separator = [](QMenu* m, const char* name) { m->addSeparator()->setObjectName(QLatin1String(name)); };
 
-  QMenu* file = menu("File1", "File");
-  item(file, "Convert1", "Convert!", &TForm1::BitBtn3Click);
+  QMenu* file = menu("File1", tr("&File"));
+  file->addAction(actions_.convert);
   separator(file, "N1");
-  item(file, "Exit1", "Exit", &TForm1::BitBtn13Click);
+  file->addAction(actions_.exit);
 
-  QMenu* input = menu("Input1", "Input");
-  item(input, "LoadHTMLfromfileinput1", "Open text file", &TForm1::BitBtn2Click);
-  item(input, "PasteHTMLfromclipboard1", "Paste text from clipboard", &TForm1::BitBtn1Click);
+  QMenu* input = menu("Input1", tr("&Input"));
+  input->addAction(actions_.load);
+  input->addAction(actions_.paste);
+  QMenu* recent = input->addMenu(tr("&Recent"));
+  recent->setObjectName(QStringLiteral("Recent1"));
+  recent_ = new TRecentFiles(*recent);
+  connect(recent_, &TRecentFiles::Chosen, this, [this](const QString& name) { RunCommand([&] { LoadSource(name); }); });
   separator(input, "N4");
   // The same bytes read again in the other encoding; never rewritten.
   auto* encodings = new QActionGroup(input);
-  const auto encodingItem = [&](const char* name, const char* caption, TTextEncoding encoding) {
-    QAction* action = input->addAction(QLatin1String(caption));
+  const auto encodingItem = [&](const char* name, const QString& caption, TTextEncoding encoding) {
+    QAction* action = input->addAction(caption);
     action->setObjectName(QLatin1String(name));
     action->setCheckable(true);
     encodings->addAction(action);
@@ -448,11 +526,11 @@ void TForm1::CreateMenu() {
             [this, encoding] { RunCommand([this, encoding] { codeEditor1_->SetEncoding(encoding); }); });
     return action;
   };
-  readAsUtf8_ = encodingItem("ReadAsUtf81", "Read text as UTF-8", TTextEncoding::Utf8);
-  readAsWindows1252_ = encodingItem("ReadAsWindows12521", "Read text as Windows-1252", TTextEncoding::Windows1252);
+  readAsUtf8_ = encodingItem("ReadAsUtf81", tr("Read text as &UTF-8"), TTextEncoding::Utf8);
+  readAsWindows1252_ = encodingItem("ReadAsWindows12521", tr("Read text as &Windows-1252"), TTextEncoding::Windows1252);
 
   // Auto, then every language the catalogue holds, one checked at a time.
-  QMenu* languageMenu = menu("Language1", "Language");
+  QMenu* languageMenu = menu("Language1", tr("Lan&guage"));
   auto* languages = new QActionGroup(languageMenu);
   const auto languageItem = [&](const std::string& name, const QString& caption) {
     QAction* action = languageMenu->addAction(caption);
@@ -460,34 +538,111 @@ void TForm1::CreateMenu() {
     action->setCheckable(true);
     action->setChecked(name == language_);
     languages->addAction(action);
-    connect(action, &QAction::triggered, this, [this, name] { language_ = name; });
+    connect(action, &QAction::triggered, this, [this, name] {
+      language_ = name;
+      ShowSourceFacts();
+    });
   };
-  languageItem("auto", QStringLiteral("Auto (by file name)"));
+  languageItem("auto", tr("Auto (by file name)"));
   for (int i = 0; i < Languages().Count(); ++i) {
     const TScannerClass& kind = *Languages().At(i);
     if (*kind.Language) languageItem(kind.Language, QString::fromUtf8(kind.Title));
   }
   languageMenu->addSeparator();
-  QAction* embedded = languageMenu->addAction(QStringLiteral("Colour CSS and JavaScript inside HTML"));
+  QAction* embedded = languageMenu->addAction(tr("Colour CSS and JavaScript inside HTML"));
   embedded->setObjectName(QStringLiteral("ColourEmbedded1"));
   embedded->setCheckable(true);
-  connect(embedded, &QAction::toggled, this, [this](bool on) { embedded_ = on; });
+  connect(embedded, &QAction::toggled, this, [this](bool on) {
+    embedded_ = on;
+    ShowSourceFacts();
+  });
 
-  QMenu* output = menu("Edit2", "Output");
-  item(output, "Saveconvertedcode1", "Save converted (html) file", &TForm1::BitBtn9Click);
-  item(output, "Copyconvertedcodetoclipboard1", "Copy converted code to clipboard", &TForm1::BitBtn8Click);
-  item(output, "Copyformatted1", "Copy formatted (for mail and documents)", &TForm1::CopyFormattedClick);
+  QMenu* output = menu("Edit2", tr("&Output"));
+  output->addAction(actions_.save);
+  output->addAction(actions_.copy);
+  output->addAction(actions_.copyFormatted);
 
-  QMenu* help = menu("Help1", "Help");
+  QMenu* page = menu("Page1", tr("P&age"));
+  pageOptions_ = new TPageOptionsMenu(*page, services_.askText, services_.askNumber);
+
+  QMenu* help = menu("Help1", tr("&Help"));
   // The design binds nothing here; opening the user guide is what the item promises.
-  item(help, "Helponline1", "Help (online)", &TForm1::BitBtn10Click);
-  item(help, "GetMoreConverters1", "Get More Converters", &TForm1::BitBtn12Click);
+  help->addAction(actions_.help);
+  help->addAction(actions_.getMore);
   separator(help, "N3");
-  item(help, "About1", "About", &TForm1::BitBtn11Click);
+  help->addAction(actions_.about);
+}
+
+void TForm1::CreateStatusBar() {
+  statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+  status_ = new TStatusLabels(*statusBar());
+  ShowSourceEncoding();
+  ShowSourceFacts();
+}
+
+void TForm1::ShowSourceFacts() {
+  if (!status_) return;
+  status_->ShowLanguage(QString::fromUtf8(SourceLanguage().Title));
+  status_->ShowLineCount(codeEditor1_->Lines().LineCount());
+}
+
+void TForm1::SetTabOrder() {
+  const QList<QWidget*> order{
+      findChild<QWidget*>(QStringLiteral("BitBtn1")), findChild<QWidget*>(QStringLiteral("BitBtn2")), codeEditor1_,
+      findChild<QWidget*>(QStringLiteral("BitBtn3")), bitBtn4_, cancelButton_, codeEditor3_,
+      findChild<QWidget*>(QStringLiteral("BitBtn8")), findChild<QWidget*>(QStringLiteral("BitBtn9")),
+      findChild<QWidget*>(QStringLiteral("BitBtn13")), findChild<QWidget*>(QStringLiteral("BitBtn10")),
+      findChild<QWidget*>(QStringLiteral("BitBtn11")), findChild<QWidget*>(QStringLiteral("BitBtn12"))};
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+  // The splitter's bar takes no focus: its buttons do.
+  splitter_->setFocusPolicy(Qt::NoFocus);
+}
+
+void TForm1::RestoreState() {
+  if (services_.settingsFile.isEmpty()) return;
+  const TWindowState state = ReadWindowState(services_.settingsFile);
+  if (!state.geometry.isEmpty()) restoreGeometry(state.geometry);
+  if (!state.splitter.isEmpty()) splitter_->restoreState(state.splitter);
+  pageOptions_->SetOptions(state.page);
+  recent_->SetFiles(state.recentFiles);
+  if (!state.lastFolder.isEmpty()) {
+    openDialog1_->setDirectory(state.lastFolder);
+    saveDialog1_->setDirectory(state.lastFolder);
+  }
+}
+
+void TForm1::SaveState() const {
+  if (services_.settingsFile.isEmpty()) return;
+  TWindowState state;
+  state.geometry = saveGeometry();
+  state.splitter = splitter_->saveState();
+  state.page = pageOptions_->Options();
+  state.lastFolder = openDialog1_->directory().absolutePath();
+  state.recentFiles = recent_->Files();
+  WriteWindowState(services_.settingsFile, state);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  SaveState();
+  QMainWindow::closeEvent(event);
+}
+
+bool TForm1::OutputEditedUnsaved() const {
+  const TLineStore& lines = codeEditor3_->Lines();
+  const bool empty = lines.LineCount() == 0 || (lines.LineCount() == 1 && lines.LineAt(0).empty());
+  return codeEditor3_->isModified() && !empty;
+}
+
+void TForm1::CloseAsked() {
+  if (OutputEditedUnsaved() &&
+      !services_.confirm(tr("The output holds a page edited since Convert and not saved. Close and lose it?"))) {
+    return;
+  }
+  BitBtn13Click();
 }
 
 void TForm1::CreateDialogs() {
-  openDialog1_ = new QFileDialog(this, QStringLiteral("Load File"));
+  openDialog1_ = new QFileDialog(this, tr("Load File"));
   openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
   openDialog1_->setAcceptMode(QFileDialog::AcceptOpen);
   // A name that does not exist may be chosen; the load then reports it.
@@ -503,7 +658,7 @@ void TForm1::CreateDialogs() {
   saveDialog1_->setObjectName(QStringLiteral("SaveDialog1"));
   saveDialog1_->setAcceptMode(QFileDialog::AcceptSave);
   saveDialog1_->setFileMode(QFileDialog::AnyFile);
-  saveDialog1_->setNameFilters({QStringLiteral("HTML File (*.html)"), QStringLiteral("All Files (*)")});
+  saveDialog1_->setNameFilters({tr("HTML File (*.html)"), tr("All Files (*)")});
   saveDialog1_->setDefaultSuffix(QStringLiteral("html"));
   saveDialog1_->setOption(QFileDialog::DontUseNativeDialog);
   saveDialog1_->setIconProvider(NameOnlyIcons());
@@ -525,11 +680,17 @@ void TForm1::FormCreate() {
   codeEditor3_ = makeEditor(convertedCode_, "CodeEditor3");
   codeEditor3_->SetScanner(scanner_.get());
   connect(codeEditor1_, &TCodeEditor::EncodingChanged, this, &TForm1::ShowSourceEncoding);
+  connect(codeEditor1_, &QsciScintilla::linesChanged, this, &TForm1::ShowSourceFacts);
   ShowSourceEncoding();
   // A file dropped on the source editor loads as Load from File loads it.
   codeEditor1_->viewport()->installEventFilter(this);
   // The output editor's context menu offers the formatted copy too.
-  codeEditor3_->AddContextAction(menuBar()->findChild<QAction*>(QStringLiteral("Copyformatted1")));
+  codeEditor3_->AddContextAction(actions_.copyFormatted);
+  LetCtrlTabLeave(*codeEditor1_);
+  LetCtrlTabLeave(*codeEditor3_);
+  findChild<QLabel*>(QStringLiteral("Label2"))->setBuddy(codeEditor1_);
+  findChild<QLabel*>(QStringLiteral("Label3"))->setBuddy(codeEditor3_);
+  codeEditor1_->setFocus();
 
   exporter_ = std::make_unique<TExporterHTML>();
 }
@@ -557,7 +718,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   // Close is the window's cancel button: Escape on any button runs it.
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
       static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-    BitBtn13Click();
+    CloseAsked();
     return true;
   }
   return QMainWindow::eventFilter(watched, event);
@@ -567,10 +728,15 @@ void TForm1::ShowSourceEncoding() {
   const TTextEncoding encoding = codeEditor1_->Encoding();
   encodingLabel_->setText(encoding == TTextEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Windows-1252"));
   encodingLabel_->adjustSize();
+  if (status_) status_->ShowEncoding(encodingLabel_->text());
   (encoding == TTextEncoding::Utf8 ? readAsUtf8_ : readAsWindows1252_)->setChecked(true);
 }
 
-void TForm1::ShowFailure(const std::string& message) { services_.showError(FailureText(message)); }
+void TForm1::ShowFailure(const std::string& message) {
+  const QString text = FailureText(message);
+  if (status_) status_->ShowLastAction(tr("Failed: %1").arg(text));
+  services_.showError(text);
+}
 
 void TForm1::RunCommand(const std::function<void()>& command) {
   try {
@@ -600,6 +766,9 @@ void TForm1::BitBtn1Click() {
     codeEditor1_->PasteText(text);
     sourceName_.clear();
     ShowFromTop(*codeEditor1_);
+    setWindowTitle(QStringLiteral("Varnel"));
+    ShowSourceFacts();
+    status_->ShowLastAction(tr("Pasted %1 lines").arg(codeEditor1_->Lines().LineCount()));
   });
 }
 
@@ -621,6 +790,12 @@ void TForm1::LoadSource(const QString& name) {
   codeEditor3_->ClearEditor();
   bitBtn4_->hide();
   ShowFromTop(*codeEditor1_);
+  const QString shortName = QFileInfo(name).fileName();
+  setWindowTitle(tr("%1 \u2014 Varnel").arg(shortName));
+  recent_->Add(QFileInfo(name).absoluteFilePath());
+  openDialog1_->setDirectory(QFileInfo(name).absolutePath());
+  ShowSourceFacts();
+  status_->ShowLastAction(tr("Loaded %1").arg(shortName));
 }
 
 // Convert exports on a thread of its own, so the window stays live; the page
@@ -639,8 +814,12 @@ void TForm1::BitBtn3Click() {
     TCustomScanner* exportScanner = scanner.get();
     auto conversion = std::make_shared<TConversion>();
     conversion->prepared = codeEditor3_->PrepareText();
-    codeEditor1_->WithModel(
-        [&](TEditorModel& source) { conversion->source = std::make_unique<TLineSnapshot>(source.Lines()); });
+    const TPageOptions& options = pageOptions_->Options();
+    codeEditor1_->WithModel([&](TEditorModel& source) {
+      conversion->source = std::make_unique<TLineSnapshot>(source.Lines(), options.tabSize);
+    });
+    ApplyPageOptions(*exporter_, options);
+    const std::string title = PageTitle(options, sourceName_);
     exporter_->SetProgress([conversion, hook = services_.exportProgress](int done, int count) {
       conversion->linesDone = done;
       conversion->lineCount = count;
@@ -649,9 +828,9 @@ void TForm1::BitBtn3Click() {
     });
     const bool desktopClipboard = dynamic_cast<TQtClipboard*>(&clipboard_) != nullptr;
     try {
-      exportThread_ = StartThread([this, conversion, desktopClipboard, exportScanner] {
+      exportThread_ = StartThread([this, conversion, desktopClipboard, exportScanner, title] {
         try {
-          ExportPage(*exporter_, *exportScanner, *conversion->source);
+          ExportPage(*exporter_, *exportScanner, *conversion->source, title);
           if (!conversion->cancelled) PreparePage(*conversion, exporter_->SharedOutput(), desktopClipboard);
         } catch (...) {
           conversion->failure = std::current_exception();
@@ -666,6 +845,7 @@ void TForm1::BitBtn3Click() {
     }
     conversion_ = conversion;
     progressDelay_->start();
+    status_->ShowLastAction(tr("Converting..."));
   });
 }
 
@@ -673,6 +853,7 @@ void TForm1::CancelConvert() {
   if (!conversion_) return;
   conversion_->cancelled = true;
   EndConversion();
+  status_->ShowLastAction(tr("Convert cancelled"));
 }
 
 void TForm1::EndConversion() {
@@ -710,7 +891,12 @@ void TForm1::ExportEnded(const std::shared_ptr<TConversion>& conversion) {
       });
     });
     ShowFromTop(*codeEditor3_);
+    // The page as Convert made it: nothing of the user's to lose yet.
+    codeEditor3_->setModified(false);
+    status_->ShowLastAction(tr("Converted: a page of %1 lines, also on the clipboard")
+                                .arg(codeEditor3_->Lines().LineCount()));
   });
+  if (status_->LastAction() == tr("Converting...")) status_->ShowLastAction(tr("Nothing converted"));
   EndConversion();
 }
 
@@ -719,7 +905,10 @@ void TForm1::BitBtn4Click() {
 }
 
 void TForm1::BitBtn8Click() {
-  RunCommand([this] { codeEditor3_->CopySelection(clipboard_); });
+  RunCommand([this] {
+    codeEditor3_->CopySelection(clipboard_);
+    status_->ShowLastAction(tr("Copied the selected output"));
+  });
 }
 
 void TForm1::CopyFormattedClick() {
@@ -736,6 +925,8 @@ void TForm1::BitBtn9Click() {
     if (name.isEmpty()) return;
     saveDialog1_->selectFile(name);
     codeEditor3_->SaveFile(FileNameBytes(name));
+    codeEditor3_->setModified(false);
+    status_->ShowLastAction(tr("Saved %1").arg(QFileInfo(name).fileName()));
   });
 }
 
@@ -772,7 +963,7 @@ void TForm1::ShowGuideWindow(const QUrl& url) {
     guideWindow_ = new QWidget(this, Qt::Window);
     guideWindow_->setObjectName(QStringLiteral("GuideWindow"));
     guideWindow_->setAttribute(Qt::WA_DeleteOnClose);
-    guideWindow_->setWindowTitle(QStringLiteral("Varnel user guide"));
+    guideWindow_->setWindowTitle(tr("Varnel user guide"));
     guideWindow_->resize(720, 600);
     auto* layout = new QVBoxLayout(guideWindow_);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -15,7 +15,12 @@
 #include <string>
 #include <thread>
 
+#include "app/gui/page_options_menu.h"
+#include "app/gui/window_actions.h"
+
 class QAction;
+class QCloseEvent;
+class QSplitter;
 class QFileDialog;
 class QLabel;
 class QFrame;
@@ -27,6 +32,8 @@ namespace varnel {
 
 class TClipboard;
 class TCodeEditor;
+class TRecentFiles;
+class TStatusLabels;
 struct TConversion;
 class TExporterHTML;
 class TCustomScanner;
@@ -55,6 +62,14 @@ struct TWindowServices {
   // For tests: called on Convert's export thread at each report of its
   // progress (lines done, lines in all), which it may hold up.
   std::function<void(int done, int count)> exportProgress;
+  // Asks whether to go on and lose what the question names; true: go on.
+  std::function<bool(const QString& question)> confirm;
+  // Ask for a page option's value (the Page menu).
+  TAskText askText;
+  TAskNumber askNumber;
+  // Where the window keeps its size, layout, page options and recent files
+  // between runs; empty: it keeps nothing.
+  QString settingsFile;
 };
 
 // A failure's message as the error box shows it: with a full stop appended
@@ -77,6 +92,10 @@ class TForm1 final : public QMainWindow {
   TCodeEditor* CodeEditor3() const { return codeEditor3_; }
   QFileDialog* OpenDialog1() const { return openDialog1_; }
   QFileDialog* SaveDialog1() const { return saveDialog1_; }
+  const TWindowActions& Actions() const { return actions_; }
+  TPageOptionsMenu& PageOptions() const { return *pageOptions_; }
+  TRecentFiles& RecentFiles() const { return *recent_; }
+  QSplitter* Splitter() const { return splitter_; }
   TCustomScanner& Scanner() const { return *scanner_; }
   TExporterHTML& Exporter() const { return *exporter_; }
 
@@ -105,19 +124,31 @@ class TForm1 final : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateLayout();
   void CreateMenu();
   void CreateDialogs();
   void FormCreate();
+  // The keyboard's way through the window: source, the Convert row, output,
+  // the Copy and Save row, the bottom row.
+  void SetTabOrder();
+  void CreateStatusBar();
+  void RestoreState();
+  void SaveState() const;
+  // True when the output holds a page edited by hand since Convert and not saved.
+  bool OutputEditedUnsaved() const;
+  // Escape on a button: Close, after asking when an edited page would be lost.
+  void CloseAsked();
+  void ShowSourceFacts();
   void SetDefaultServices();
   // Shows the source's encoding in its label and in the Input menu.
   void ShowSourceEncoding();
   // The language the source is read in: the one the Language menu names, or
   // for Auto the loaded file's (pasted or typed text is HTML).
   const TScannerClass& SourceLanguage() const;
-  QPushButton* AddButton(QWidget* panel, const char* name, const char* caption, int left, int top, int width,
+  QPushButton* AddButton(QWidget* panel, const char* name, const QString& caption, int left, int top, int width,
                          int height);
   void RunCommand(const std::function<void()>& command);
   void ShowFailure(const std::string& message);
@@ -155,6 +186,11 @@ class TForm1 final : public QMainWindow {
   TCodeEditor* codeEditor3_ = nullptr;
   QPushButton* bitBtn4_ = nullptr;
   QLabel* encodingLabel_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  TWindowActions actions_;
+  TPageOptionsMenu* pageOptions_ = nullptr;
+  TRecentFiles* recent_ = nullptr;
+  TStatusLabels* status_ = nullptr;
   QAction* readAsUtf8_ = nullptr;
   QAction* readAsWindows1252_ = nullptr;
   QFileDialog* openDialog1_ = nullptr;

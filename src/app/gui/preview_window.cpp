@@ -100,7 +100,7 @@ QByteArray PreviewBytes(std::string_view text) {
 
 TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Form3"));
-  setWindowTitle(QStringLiteral("Preview Window"));
+  setWindowTitle(tr("Preview Window"));
   setSizeGripEnabled(true);
   resize(792, 566);
 
@@ -120,7 +120,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   progress_->hide();
   panelLayout->addWidget(progress_, 0, Qt::AlignVCenter);
   panelLayout->addStretch();
-  bitBtn1_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), panel1_);
+  bitBtn1_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), tr("OK"), panel1_);
   bitBtn1_->setObjectName(QStringLiteral("BitBtn1"));
   bitBtn1_->setFixedSize(120, 31);
   bitBtn1_->setDefault(true);

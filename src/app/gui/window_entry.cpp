@@ -2,6 +2,8 @@
 // The program's window: the entry the program looks up in the window module.
 
 #include <QApplication>
+#include <QLocale>
+#include <QSettings>
 #include <type_traits>
 
 #include "app/gui/app_icon.h"
@@ -10,6 +12,7 @@
 #include "app/gui/preview_window.h"
 #include "app/gui/qt_clipboard.h"
 #include "app/gui/quiet_start.h"
+#include "app/gui/translations.h"
 #include "app/gui_module.h"
 
 #define VARNEL_EXPORT extern "C" __attribute__((visibility("default")))
@@ -25,9 +28,13 @@ VARNEL_EXPORT int varnel_run_window(int argc, char** argv) {
   QApplication application(qtArgc, argv);
   varnel::SetApplicationIdentity();
   varnel::SelectIconTheme();
+  varnel::InstallTranslation(QLocale::system(), varnel::TranslationsFolder());
 
   varnel::TQtClipboard clipboard;
-  varnel::TForm1 form1(clipboard);
+  varnel::TWindowServices services;
+  services.settingsFile =
+      QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("varnel"), QStringLiteral("varnel")).fileName();
+  varnel::TForm1 form1(clipboard, std::move(services));
   varnel::TForm3 form3(&form1);
   form3.SetTextSource([&form1] { return form1.CodeEditor3()->WholeText(); });
   form1.SetPreviewAction([&form3] { form3.exec(); });

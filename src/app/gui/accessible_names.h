@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What a screen reader says for each control of the main window: a name
+// without the captions' padding spaces and mnemonics, and what it does.
+
+class QWidget;
+
+namespace varnel {
+
+// Names every control of the window that the table knows, by object name.
+void GiveAccessibleNames(QWidget& window);
+
+}  // namespace varnel

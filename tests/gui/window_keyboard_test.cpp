@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window from the keyboard and through a screen reader's eyes: the
+// shortcuts, the Tab order, Escape's question, and every control named.
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <tuple>
+#include <memory>
+#include <vector>
+
+#include "app/gui/code_editor.h"
+#include "app/gui/main_window.h"
+#include "app/startup.h"
+#include "platform/in_process_clipboard.h"
+
+namespace varnel {
+namespace {
+
+struct Window {
+  Window() {
+    TWindowServices services;
+    services.runFileDialog = [this](QFileDialog&) { return dialogAnswer; };
+    services.showError = [this](const QString& text) { errors.append(text); };
+    services.showAbout = [](const QString&) {};
+    services.openUrl = [](const QUrl&) {};
+    services.showPreview = [] {};
+    services.confirm = [this](const QString&) {
+      ++questions;
+      return answer;
+    };
+    form = std::make_unique<TForm1>(clipboard, std::move(services));
+    form->show();
+    form->activateWindow();
+  }
+  QWidget* Focused() const { return QApplication::focusWidget(); }
+  QString FocusedName() const { return Focused() ? Focused()->objectName() : QString(); }
+  bool Convert(std::string_view text) {
+    form->CodeEditor1()->InsertAtCaret(text);
+    form->Actions().convert->trigger();
+    return QTest::qWaitFor([this] { return !form->Converting(); }, 60000) && !form->CodeEditor3()->WholeText().empty();
+  }
+
+  TInProcessClipboard clipboard;
+  QString dialogAnswer;
+  QStringList errors;
+  int questions = 0;
+  bool answer = false;
+  std::unique_ptr<TForm1> form;
+};
+
+}  // namespace
+
+class WindowKeyboardTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { InitialiseVarnel(); }
+
+  // Each key runs its command's action and no other, from either editor and
+  // from a button alike.
+  void shortcuts_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("from");
+    const QList<QPair<QKeySequence, const char*>> table{
+        {QKeySequence(Qt::CTRL | Qt::Key_O), "LoadHTMLfromfileinput1"},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), "PasteHTMLfromclipboard1"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), "Convert1"},
+        {QKeySequence(Qt::Key_F5), "Convert1"},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "Copyconvertedcodetoclipboard1"},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), "Saveconvertedcode1"},
+        {QKeySequence(Qt::Key_F1), "Helponline1"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), "Exit1"},
+    };
+    for (const char* from : {"CodeEditor1", "CodeEditor3", "BitBtn11"}) {
+      for (const auto& [keys, action] : table) {
+        QTest::addRow("%s in %s", qPrintable(keys.toString()), from) << keys << action << from;
+      }
+    }
+  }
+  void shortcuts() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, action);
+    QFETCH(QString, from);
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
+    for (QAction* item : w.form->findChildren<QAction*>()) {
+      if (item->objectName().isEmpty()) continue;
+      spies.emplace_back(item->objectName(), std::make_unique<QSignalSpy>(item, &QAction::triggered));
+    }
+    auto* target = w.form->findChild<QWidget*>(from);
+    target->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return w.Focused() == target; }));
+    QTest::keySequence(target, keys);
+    QStringList ran;
+    for (const auto& [name, spy] : spies) {
+      if (!spy->isEmpty()) ran.append(name);
+    }
+    QCOMPARE(ran, QStringList{action});
+  }
+
+  // Tab goes source, Convert row, output, Copy and Save row, bottom row, and
+  // round to the top; in an editor Tab is a tab and Ctrl+Tab leaves.
+  void tabOrder() {
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    TCodeEditor* source = w.form->CodeEditor1();
+    source->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return w.Focused() == source; }));
+    // Tab is the editor's: it indents, and the focus stays.
+    QTest::keyClick(source, Qt::Key_Tab);
+    const std::string indented = source->WholeText();
+    QVERIFY(!indented.empty() && indented.find_first_not_of(" \t") == std::string::npos);
+    QCOMPARE(w.FocusedName(), QStringLiteral("CodeEditor1"));
+    QStringList walk;
+    QTest::keyClick(source, Qt::Key_Tab, Qt::ControlModifier);
+    walk << w.FocusedName();
+    for (int i = 0; i < 12 && w.Focused() != source; ++i) {
+      auto* editor = qobject_cast<TCodeEditor*>(w.Focused());
+      QTest::keyClick(w.Focused(), Qt::Key_Tab, editor ? Qt::ControlModifier : Qt::NoModifier);
+      walk << w.FocusedName();
+    }
+    const QStringList expected{"BitBtn3",  "CodeEditor3", "BitBtn8",  "BitBtn9", "BitBtn13", "BitBtn10",
+                               "BitBtn11", "BitBtn12",    "BitBtn1",  "BitBtn2", "CodeEditor1"};
+    QCOMPARE(walk, expected);
+    QCOMPARE(source->WholeText(), indented);
+    // Backwards out of the output editor, to the Convert row.
+    w.form->CodeEditor3()->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return w.Focused() == w.form->CodeEditor3(); }));
+    QTest::keyClick(w.Focused(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w.FocusedName(), QStringLiteral("BitBtn3"));
+    QVERIFY(w.form->CodeEditor3()->WholeText().empty());
+  }
+
+  // Escape on a button closes at once, unless an edited page would be lost:
+  // then it asks, and the answer decides.
+  void escapeAsks_data() {
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("converted, not edited") << false << false << false << 0 << true;
+    QTest::newRow("edited, kept") << true << false << false << 1 << false;
+    QTest::newRow("edited, let go") << true << false << true << 1 << true;
+    QTest::newRow("edited, then saved") << true << true << false << 0 << true;
+  }
+  void escapeAsks() {
+    QFETCH(bool, edited);
+    QFETCH(bool, saved);
+    QFETCH(bool, answer);
+    QFETCH(int, questions);
+    QFETCH(bool, closes);
+    Window w;
+    w.answer = answer;
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QVERIFY(w.Convert("<p>a</p>"));
+    if (edited) QTest::keyClicks(w.form->CodeEditor3(), QStringLiteral("typed"));
+    QTemporaryDir dir;
+    if (saved) {
+      w.dialogAnswer = dir.filePath(QStringLiteral("page.html"));
+      w.form->Actions().save->trigger();
+      QVERIFY(QFile::exists(w.dialogAnswer));
+    }
+    auto* button = w.form->findChild<QPushButton*>(QStringLiteral("BitBtn3"));
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Escape);
+    QCOMPARE(w.questions, questions);
+    QCOMPARE(w.form->isVisible(), !closes);
+  }
+
+  // Every control a screen reader meets has a name of its own, without
+  // padding, and the editors, buttons and progress bar say what they do; the
+  // labels name their editors.
+  void accessibleNames() {
+    Window w;
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    const QList<QAccessible::Role> controls{QAccessible::PushButton, QAccessible::EditableText,
+                                            QAccessible::StaticText, QAccessible::ProgressBar,
+                                            QAccessible::StatusBar,  QAccessible::MenuBar,
+                                            QAccessible::MenuItem,   QAccessible::CheckBox};
+    const QList<QAccessible::Role> described{QAccessible::PushButton, QAccessible::EditableText,
+                                             QAccessible::ProgressBar};
+    QStringList faults;
+    int seen = 0;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+      if (!node) return;
+      if (controls.contains(node->role())) {
+        ++seen;
+        const QString name = node->text(QAccessible::Name);
+        const QString id = node->object() ? node->object()->objectName() : QString();
+        const QString where = QStringLiteral("%1 (role %2)").arg(id).arg(node->role());
+        if (name.isEmpty()) faults << where + QStringLiteral(": no name");
+        if (name != name.trimmed()) faults << where + QStringLiteral(": padded name \"%1\"").arg(name);
+        if (name.contains(QLatin1Char('&'))) faults << where + QStringLiteral(": mnemonic in name");
+        if (described.contains(node->role()) && node->text(QAccessible::Description).isEmpty()) {
+          faults << where + QStringLiteral(": no description");
+        }
+      }
+      for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+    };
+    w.form->findChild<QWidget*>(QStringLiteral("ConvertProgress"))->show();
+    walk(QAccessible::queryAccessibleInterface(w.form.get()));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QVERIFY(seen > 15);
+    // The labels' mnemonics take the focus to their editors.
+    for (const auto& [label, key, editor] :
+         {std::tuple{"Label2", Qt::Key_U, w.form->CodeEditor1()}, {"Label3", Qt::Key_T, w.form->CodeEditor3()}}) {
+      QCOMPARE(w.form->findChild<QLabel*>(QLatin1String(label))->buddy(), editor);
+      QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+      QTest::keyClick(w.form.get(), key, Qt::AltModifier);
+      QVERIFY2(QTest::qWaitFor([&] { return w.Focused() == editor; }), label);
+    }
+  }
+};
+
+}  // namespace varnel
+
+QTEST_MAIN(varnel::WindowKeyboardTest)
+#include "window_keyboard_test.moc"
