@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/batch_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +18,7 @@
 
 #include "app/convert.h"
 #include "app/page_file.h"
+#include "app/system_clipboard.h"
 #include "export/scanner_catalogue.h"
 #include "platform/errors.h"
 #include "platform/thread_start.h"
@@ -34,8 +37,17 @@ std::string Argument(const TArguments& arguments, size_t index) {
 
 // Standard input, read whole, into the lines; its encoding is chosen as a
 // file's is.
-void LoadStandardInput(TLineStore& lines, TEncodingChoice encoding) {
-  lines.LoadText(ReadStandardInput(), encoding, "Cannot read standard input. ");
+void LoadStandardInput(TLineStore& lines, TEncodingChoice encoding, const std::function<void()>& opened) {
+  lines.LoadText(ReadStandardInput(opened), encoding, "Cannot read standard input. ");
+}
+
+// An output that is not replaced but written in place: standard output, a
+// name of a descriptor, or a file that is there and is no regular file.
+bool IsStreamOutput(const std::string& output) {
+  if (output == kStandardStream) return true;
+  if (TrimArgument(output).empty()) return false;
+  struct stat info {};
+  return stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 void ApplyPageOptions(TExporterHTML& exporter, const TPageOptions& page) {
@@ -128,52 +140,77 @@ bool IsBatchRun(const TArguments& arguments) {
 
 int RunBatch(const std::string& input, const std::string& output, TClipboard& clipboard, std::ostream& err,
              TEncodingChoice encoding, const TPageOptions& options) {
+  bool readerGone = false;
   const bool converted = Reported(err, {}, [&] {
-    const std::unique_ptr<TCustomScanner> scanner =
-        MakeScanner(ChooseLanguage(options.language, input, options.embedded));
-    TExporterHTML exporter;
-    TLineStore source;
-    if (input == kStandardStream) {
-      LoadStandardInput(source, encoding);
-    } else {
-      source.LoadFile(input, encoding);
-    }
-    if (options.tabSize > 0) ExpandTabs(source, options.tabSize);
-    ApplyPageOptions(exporter, options);
-    // What the warnings need of the source, which is let go as soon as the
-    // page is made: the page file is written and flushed after that.
-    const std::string warnings = Warnings(source, encoding, {});
-    const std::string title = options.title ? *options.title : kConvertTitle;
+    try {
+      const std::unique_ptr<TCustomScanner> scanner =
+          MakeScanner(ChooseLanguage(options.language, input, options.embedded));
+      TExporterHTML exporter;
+      ApplyPageOptions(exporter, options);
+      const std::string title = options.title ? *options.title : kConvertTitle;
+      SetUpExport(exporter, *scanner, title);
+      // Only a desktop's clipboard outlives the run: any other is not worth
+      // holding the whole page for, which then goes to its file or stream as
+      // it is made and is let go of.
+      const bool desktop = IsDesktopClipboard(clipboard);
+      exporter.SetKeepPage(desktop);
 
-    // A file is written while the page is made. One that cannot be created
-    // fails the run only once the page is on the clipboard, as Convert then
-    // Save would. A blank output name names no file: the page stays on the
-    // clipboard.
-    std::optional<TPageFile> file;
-    std::exception_ptr cannotCreate;
-    if (output != kStandardStream && !TrimArgument(output).empty()) {
-      try {
-        file.emplace(output);
-      } catch (const Exception&) {
-        cannotCreate = std::current_exception();
+      // A stream is opened before the input is read, so that its reader has
+      // the page's head while a slow writer still writes the text; a file is
+      // opened once the text is read, so that a file that cannot be read
+      // leaves no trace.
+      std::optional<TPageFile> file;
+      std::exception_ptr cannotCreate;
+      const auto openOutput = [&] {
+        if (file || cannotCreate) return;
+        try {
+          if (output == kStandardStream) {
+            file.emplace(STDOUT_FILENO, "standard output");
+          } else if (!TrimArgument(output).empty()) {
+            file.emplace(output);
+          }
+        } catch (const Exception&) {
+          cannotCreate = std::current_exception();
+        }
+      };
+      const auto startStream = [&] {
+        if (!IsStreamOutput(output)) return;
+        openOutput();
+        if (!file || !file->InOrder()) return;
+        if (std::optional<std::string> header = exporter.HeaderOfAnyText()) file->TakeAhead(std::move(*header));
+      };
+      TLineStore source;
+      if (input == kStandardStream) {
+        LoadStandardInput(source, encoding, startStream);
+      } else {
+        source.LoadFile(input, encoding, startStream);
       }
+      if (options.tabSize > 0) ExpandTabs(source, options.tabSize);
+      // What the warnings need of the source, which is let go as soon as the
+      // page is made: the page file is written and flushed after that.
+      const std::string warnings = Warnings(source, encoding, {});
+
+      // A file is written while the page is made. One that cannot be created
+      // fails the run only once the page is on the clipboard, as Convert then
+      // Save would. A blank output name names no file: the page stays on the
+      // clipboard.
+      openOutput();
+      exporter.SetStream(file ? &*file : nullptr);
+      ExportWholeText(exporter, *scanner, source, title);
+      source.RemoveAllLines();
+      // The page file gets the exporter's page as it is: the output editor of
+      // Convert would take it as its lines and save it unchanged, since the
+      // page's only line breaks are CR LF.
+      if (desktop) exporter.PutOnClipboard(clipboard);
+      if (cannotCreate) std::rethrow_exception(cannotCreate);
+      if (file) file->Commit(exporter.PageSize());
+      err << warnings;
+    } catch (const EReaderGone&) {
+      // The reader has what it wanted (`| head`): the run ends quietly.
+      readerGone = true;
     }
-    exporter.SetStream(file ? &*file : nullptr);
-    ExportWholeText(exporter, *scanner, source, title);
-    source.RemoveAllLines();
-    // The page file gets the exporter's page as it is: the output editor of
-    // Convert would take it as its lines and save it unchanged, since the
-    // page's only line breaks are CR LF.
-    exporter.PutOnClipboard(clipboard);
-    if (cannotCreate) std::rethrow_exception(cannotCreate);
-    if (file) {
-      file->Commit(exporter.Output());
-    } else if (output == kStandardStream) {
-      WriteToDescriptor(STDOUT_FILENO, exporter.Output(), "standard output");
-    }
-    err << warnings;
   });
-  return converted ? 0 : 1;
+  return converted || readerGone ? 0 : 1;
 }
 
 int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& err, TEncodingChoice encoding) {

@@ -172,8 +172,9 @@ std::string TLineStore::WholeText() const {
   return text;
 }
 
-void TLineStore::LoadFile(const std::string& fileName, TEncodingChoice encoding) {
-  LoadText(ReadWholeFile(fileName), encoding, "Cannot open file \"" + QuotedName(AbsolutePath(fileName)) + "\". ");
+void TLineStore::LoadFile(const std::string& fileName, TEncodingChoice encoding,
+                          const std::function<void()>& opened) {
+  LoadText(ReadWholeFile(fileName, opened), encoding, "Cannot open file \"" + QuotedName(AbsolutePath(fileName)) + "\". ");
 }
 
 void TLineStore::LoadText(std::string bytes, TEncodingChoice encoding, const std::string& failure) {

@@ -55,7 +55,9 @@ class TLineStore final : public TLineSource {
   // Reads the file in one piece, then replaces the content with its lines and
   // sets LineBreakStyle and the Encoding the choice gives for its bytes. A
   // failure leaves the store as it was.
-  void LoadFile(const std::string& fileName, TEncodingChoice encoding = TEncodingChoice::Auto);
+  // `opened` as for ReadWholeFile.
+  void LoadFile(const std::string& fileName, TEncodingChoice encoding = TEncodingChoice::Auto,
+                const std::function<void()>& opened = {});
   // LoadFile for bytes read already. A UTF-16 text (as the choice reads it)
   // becomes the UTF-8 text of the same characters; one whose UTF-8 form would
   // be larger than a file may be fails with `failure` + "File too large".
