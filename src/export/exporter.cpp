@@ -130,7 +130,7 @@ void TCustomExporter::WritePage(const TExportRange& range) {
   for (int i = startLine; i <= stopLine; ++i) textSize += range.Line(i).size();
   size_t expected = kMinimumPresize + headerGap_ + textSize * kPresizePerByte +
                     static_cast<size_t>(std::max(stopLine - startLine + 1, 0)) * kPresizePerLine;
-  if (headerFirst && !keepPage_) expected = std::min(expected, 2 * kKeptBytes);
+  if (headerFirst && !keepPage_) expected = std::min(expected, 2 * HeldBytes());
   PresizeOutput(expected);
   OutputRoom(headerGap_);
   used_ = headerGap_;
@@ -405,9 +405,11 @@ void TCustomExporter::StreamWritten() {
   streamed_ = used_;
 }
 
+size_t TCustomExporter::HeldBytes() const { return heldBytes_ > 0 ? heldBytes_ : kKeptBytes; }
+
 void TCustomExporter::DropStreamed() {
   StreamWritten();
-  if (used_ < kKeptBytes) return;
+  if (used_ < HeldBytes()) return;
   stream_->Settle();
   base_ += used_;
   used_ = 0;

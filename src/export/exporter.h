@@ -100,8 +100,12 @@ class TCustomExporter {
   // until the stream has taken them, so that memory does not follow the page;
   // Output is then empty after the export and PageSize tells its size. Only a
   // writer whose header is known before its body (HeaderKnownFirst) does
-  // without; any other keeps its page. On by default.
-  void SetKeepPage(bool keep) { keepPage_ = keep; }
+  // without; any other keeps its page. On by default. `held` is the most
+  // held at once (0: the engine's own); tests make it small.
+  void SetKeepPage(bool keep, size_t held = 0) {
+    keepPage_ = keep;
+    heldBytes_ = held;
+  }
   // The size of the last page made, held or not.
   size_t PageSize() const { return pageSize_; }
 
@@ -220,6 +224,7 @@ class TCustomExporter {
   // With the page not kept: once the buffer holds enough, waits until the
   // stream has taken what it was given and writes on from the buffer's start.
   void DropStreamed();
+  size_t HeldBytes() const;
   // Reserves for the whole page at once, from the size of the text to export.
   void PresizeOutput(size_t expected);
   // Drops what runs ahead of the written bytes; ends the export's writing.
@@ -258,6 +263,7 @@ class TCustomExporter {
   bool streaming_ = false;  // the stream is given the body as it is written
   size_t streamed_ = 0;     // bytes of the buffer given to the stream, from its start
   bool keepPage_ = true;
+  size_t heldBytes_ = 0;
   bool dropping_ = false;   // the buffer holds only the page's bytes from base_ on
   size_t base_ = 0;         // where the buffer's first byte stands in the page
   size_t pageSize_ = 0;
