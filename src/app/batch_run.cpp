@@ -25,6 +25,7 @@
 #include "text/file_io.h"
 #include "text/tab_expansion.h"
 #include "text/text_findings.h"
+#include "text/text_lines.h"
 
 namespace varnel {
 namespace {
@@ -35,11 +36,6 @@ std::string Argument(const TArguments& arguments, size_t index) {
   return index < arguments.size() ? arguments[index] : std::string();
 }
 
-// Standard input, read whole, into the lines; its encoding is chosen as a
-// file's is.
-void LoadStandardInput(TLineStore& lines, TEncodingChoice encoding, const std::function<void()>& opened) {
-  lines.LoadText(ReadStandardInput(opened), encoding, "Cannot read standard input. ");
-}
 
 // An output that is not replaced but written in place: standard output, a
 // name of a descriptor, or a file that is there and is no regular file.
@@ -65,7 +61,7 @@ std::string Counted(size_t count, std::string_view one, std::string_view many) {
 
 // The warnings about a text to convert, to be shown once it is converted;
 // `about` names the file when many are.
-std::string Warnings(const TLineStore& lines, TEncodingChoice encoding, const std::string& about) {
+std::string Warnings(const TLineSource& lines, bool fromUtf16, TEncodingChoice encoding, const std::string& about) {
   std::ostringstream text;
   const std::string prefix = about.empty() ? "varnel: warning: " : "varnel: warning: \"" + QuotedName(about) + "\": ";
   if (const TFinding cut = LinesCutAtNul(lines)) {
@@ -79,7 +75,7 @@ std::string Warnings(const TLineStore& lines, TEncodingChoice encoding, const st
   if (lines.Encoding() == TTextEncoding::Utf8) {
     // Auto takes UTF-8 without a byte-order mark only for well-formed text.
     const bool mayHoldInvalid = encoding == TEncodingChoice::Utf8 || StartsWithByteOrderMark(lines.LineAt(0));
-    if (lines.ReadFromUtf16()) {
+    if (fromUtf16) {
       // What was no character in the UTF-16 text is a bad byte in its UTF-8 form.
       if (const TFinding invalid = InvalidUtf8(lines)) {
         text << prefix << Counted(invalid.count, "unit that is", "units that are") << " not UTF-16 "
@@ -179,16 +175,30 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
         if (!file || !file->InOrder()) return;
         if (std::optional<std::string> header = exporter.HeaderOfAnyText()) file->TakeAhead(std::move(*header));
       };
-      TLineStore source;
-      if (input == kStandardStream) {
-        LoadStandardInput(source, encoding, startStream);
+      const bool fromStandardInput = input == kStandardStream;
+      std::string bytes = fromStandardInput ? ReadStandardInput(startStream) : ReadWholeFile(input, startStream);
+      const std::string failure = fromStandardInput ? std::string("Cannot read standard input. ")
+                                                    : "Cannot open file \"" + QuotedName(AbsolutePath(input)) + "\". ";
+      // The text's lines as the export reads them: four bytes a line unless
+      // the tabs are to be expanded, which writes lines anew.
+      std::optional<TLineStore> store;
+      std::optional<TTextLines> text;
+      const TLineSource* source = nullptr;
+      bool fromUtf16 = false;
+      if (options.tabSize > 0) {
+        store.emplace();
+        store->LoadText(std::move(bytes), encoding, failure);
+        ExpandTabs(*store, options.tabSize);
+        source = &*store;
+        fromUtf16 = store->ReadFromUtf16();
       } else {
-        source.LoadFile(input, encoding, startStream);
+        text.emplace(std::move(bytes), encoding, failure);
+        source = &*text;
+        fromUtf16 = text->ReadFromUtf16();
       }
-      if (options.tabSize > 0) ExpandTabs(source, options.tabSize);
       // What the warnings need of the source, which is let go as soon as the
       // page is made: the page file is written and flushed after that.
-      const std::string warnings = Warnings(source, encoding, {});
+      const std::string warnings = Warnings(*source, fromUtf16, encoding, {});
 
       // A file is written while the page is made. One that cannot be created
       // fails the run only once the page is on the clipboard, as Convert then
@@ -196,8 +206,9 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
       // clipboard.
       openOutput();
       exporter.SetStream(file ? &*file : nullptr);
-      ExportWholeText(exporter, *scanner, source, title);
-      source.RemoveAllLines();
+      ExportWholeText(exporter, *scanner, *source, title);
+      store.reset();
+      text.reset();
       // The page file gets the exporter's page as it is: the output editor of
       // Convert would take it as its lines and save it unchanged, since the
       // page's only line breaks are CR LF.
@@ -287,7 +298,7 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
         TFileReplacer file(outputs[i]);
         file.Write(worker.exporter.Output());
         file.Commit();
-        report << Warnings(lines, encoding, files[i]);
+        report << Warnings(lines, lines.ReadFromUtf16(), encoding, files[i]);
       });
       failed[i] = converted ? 0 : 1;
       reports[i] = report.str();

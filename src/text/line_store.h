@@ -6,6 +6,7 @@
 // the one block it arrived in, and only lines written afterwards get blocks of
 // their own. A view given out by LineAt stays valid until the store changes.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -119,5 +120,8 @@ class TLineStore final : public TLineSource {
 // Splits text into pieces at CR LF, lone CR and lone LF; a text ending with a
 // break ends with an empty piece. Views point into `text`.
 std::vector<std::string_view> SplitLines(std::string_view text);
+// Where each piece SplitLines gives begins in `text`, which is no larger than
+// a file that may be loaded (kLargestText).
+std::vector<std::uint32_t> LineStarts(std::string_view text);
 
 }  // namespace varnel
