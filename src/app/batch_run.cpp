@@ -330,6 +330,8 @@ int PrintOut(std::string_view text, std::ostream& err) {
   try {
     WriteToDescriptor(STDOUT_FILENO, text, "standard output");
     return 0;
+  } catch (const EReaderGone&) {
+    return 0;  // `varnel --help | head -3` has what it wanted
   } catch (const Exception& e) {
     err << "varnel: " << e.Message() << '\n';
     return 1;
