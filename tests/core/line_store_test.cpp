@@ -72,8 +72,9 @@ TEST(LineStore, LoadsEveryKindOfBreakAndSavesBack) {
 
 // The unattended run's compact lines are the store's lines, encoding and all.
 TEST(TextLines, AreTheLinesTheStoreLoads) {
+  using namespace std::string_literals;
   const std::string texts[] = {"",           "a",           "\n",        "a\r\nb",       "a\r\r\nb\n\rc\r",
-                               "\r\n\r\n", "x\n\ny\r",   "caf\xC3\xA9\n", "caf\xE9\r\n", "\xFF\xFEa\0\r\0\n\0b\0",
+                               "\r\n\r\n", "x\n\ny\r",   "caf\xC3\xA9\n", "caf\xE9\r\n", "\xFF\xFE" "a\0\r\0\n\0b\0"s,
                                "\xEF\xBB\xBF\n"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(::testing::PrintToString(text));
