@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/batch_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,12 +18,14 @@
 
 #include "app/convert.h"
 #include "app/page_file.h"
+#include "app/system_clipboard.h"
 #include "export/scanner_catalogue.h"
 #include "platform/errors.h"
 #include "platform/thread_start.h"
 #include "text/file_io.h"
 #include "text/tab_expansion.h"
 #include "text/text_findings.h"
+#include "text/text_lines.h"
 
 namespace varnel {
 namespace {
@@ -32,10 +36,14 @@ std::string Argument(const TArguments& arguments, size_t index) {
   return index < arguments.size() ? arguments[index] : std::string();
 }
 
-// Standard input, read whole, into the lines; its encoding is chosen as a
-// file's is.
-void LoadStandardInput(TLineStore& lines, TEncodingChoice encoding) {
-  lines.LoadText(ReadStandardInput(), encoding, "Cannot read standard input. ");
+
+// An output that is not replaced but written in place: standard output, a
+// name of a descriptor, or a file that is there and is no regular file.
+bool IsStreamOutput(const std::string& output) {
+  if (output == kStandardStream) return true;
+  if (TrimArgument(output).empty()) return false;
+  struct stat info {};
+  return stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 // "1 line", "2 lines".
@@ -45,7 +53,7 @@ std::string Counted(size_t count, std::string_view one, std::string_view many) {
 
 // The warnings about a text to convert, to be shown once it is converted;
 // `about` names the file when many are.
-std::string Warnings(const TLineStore& lines, TEncodingChoice encoding, const std::string& about) {
+std::string Warnings(const TLineSource& lines, bool fromUtf16, TEncodingChoice encoding, const std::string& about) {
   if (const auto whole = lines.WholeBlock(); whole && PlainAscii(*whole)) return {};
   std::ostringstream text;
   const std::string prefix = about.empty() ? "varnel: warning: " : "varnel: warning: \"" + QuotedName(about) + "\": ";
@@ -60,7 +68,7 @@ std::string Warnings(const TLineStore& lines, TEncodingChoice encoding, const st
   if (lines.Encoding() == TTextEncoding::Utf8) {
     // Auto takes UTF-8 without a byte-order mark only for well-formed text.
     const bool mayHoldInvalid = encoding == TEncodingChoice::Utf8 || StartsWithByteOrderMark(lines.LineAt(0));
-    if (lines.ReadFromUtf16()) {
+    if (fromUtf16) {
       // What was no character in the UTF-16 text is a bad byte in its UTF-8 form.
       if (const TFinding invalid = InvalidUtf8(lines)) {
         text << prefix << Counted(invalid.count, "unit that is", "units that are") << " not UTF-16 "
@@ -129,52 +137,92 @@ bool IsBatchRun(const TArguments& arguments) {
 
 int RunBatch(const std::string& input, const std::string& output, TClipboard& clipboard, std::ostream& err,
              TEncodingChoice encoding, const TPageOptions& options) {
+  bool readerGone = false;
   const bool converted = Reported(err, {}, [&] {
-    const std::unique_ptr<TCustomScanner> scanner =
-        MakeScanner(ChooseLanguage(options.language, input, options.embedded));
-    TExporterHTML exporter;
-    TLineStore source;
-    if (input == kStandardStream) {
-      LoadStandardInput(source, encoding);
-    } else {
-      source.LoadFile(input, encoding);
-    }
-    if (options.tabSize > 0) ExpandTabs(source, options.tabSize);
-    ApplyPageOptions(exporter, options);
-    // What the warnings need of the source, which is let go as soon as the
-    // page is made: the page file is written and flushed after that.
-    const std::string warnings = Warnings(source, encoding, {});
-    const std::string title = options.title ? *options.title : kConvertTitle;
+    try {
+      const std::unique_ptr<TCustomScanner> scanner =
+          MakeScanner(ChooseLanguage(options.language, input, options.embedded));
+      TExporterHTML exporter;
+      ApplyPageOptions(exporter, options);
+      const std::string title = options.title ? *options.title : kConvertTitle;
+      SetUpExport(exporter, *scanner, title);
+      // Only a desktop's clipboard outlives the run: any other is not worth
+      // holding the whole page for, which then goes to its file or stream as
+      // it is made and is let go of.
+      const bool desktop = IsDesktopClipboard(clipboard);
+      exporter.SetKeepPage(desktop);
 
-    // A file is written while the page is made. One that cannot be created
-    // fails the run only once the page is on the clipboard, as Convert then
-    // Save would. A blank output name names no file: the page stays on the
-    // clipboard.
-    std::optional<TPageFile> file;
-    std::exception_ptr cannotCreate;
-    if (output != kStandardStream && !TrimArgument(output).empty()) {
-      try {
-        file.emplace(output);
-      } catch (const Exception&) {
-        cannotCreate = std::current_exception();
+      // A stream is opened before the input is read, so that its reader has
+      // the page's head while a slow writer still writes the text; a file is
+      // opened once the text is read, so that a file that cannot be read
+      // leaves no trace.
+      std::optional<TPageFile> file;
+      std::exception_ptr cannotCreate;
+      const auto openOutput = [&] {
+        if (file || cannotCreate) return;
+        try {
+          if (output == kStandardStream) {
+            file.emplace(STDOUT_FILENO, "standard output");
+          } else if (!TrimArgument(output).empty()) {
+            file.emplace(output);
+          }
+        } catch (const Exception&) {
+          cannotCreate = std::current_exception();
+        }
+      };
+      const auto startStream = [&] {
+        if (!IsStreamOutput(output)) return;
+        openOutput();
+        if (!file || !file->InOrder()) return;
+        if (std::optional<std::string> header = exporter.HeaderOfAnyText()) file->TakeAhead(std::move(*header));
+      };
+      const bool fromStandardInput = input == kStandardStream;
+      std::string bytes = fromStandardInput ? ReadStandardInput(startStream) : ReadWholeFile(input, startStream);
+      const std::string failure = fromStandardInput ? std::string("Cannot read standard input. ")
+                                                    : "Cannot open file \"" + QuotedName(AbsolutePath(input)) + "\". ";
+      // The text's lines as the export reads them: four bytes a line unless
+      // the tabs are to be expanded, which writes lines anew.
+      std::optional<TLineStore> store;
+      std::optional<TTextLines> text;
+      const TLineSource* source = nullptr;
+      bool fromUtf16 = false;
+      if (options.tabSize > 0) {
+        store.emplace();
+        store->LoadText(std::move(bytes), encoding, failure);
+        ExpandTabs(*store, options.tabSize);
+        source = &*store;
+        fromUtf16 = store->ReadFromUtf16();
+      } else {
+        text.emplace(std::move(bytes), encoding, failure);
+        source = &*text;
+        fromUtf16 = text->ReadFromUtf16();
       }
+      // What the warnings need of the source, which is let go as soon as the
+      // page is made: the page file is written and flushed after that.
+      const std::string warnings = Warnings(*source, fromUtf16, encoding, {});
+
+      // A file is written while the page is made. One that cannot be created
+      // fails the run only once the page is on the clipboard, as Convert then
+      // Save would. A blank output name names no file: the page stays on the
+      // clipboard.
+      openOutput();
+      exporter.SetStream(file ? &*file : nullptr);
+      ExportWholeText(exporter, *scanner, *source, title);
+      store.reset();
+      text.reset();
+      // The page file gets the exporter's page as it is: the output editor of
+      // Convert would take it as its lines and save it unchanged, since the
+      // page's only line breaks are CR LF.
+      if (desktop) exporter.PutOnClipboard(clipboard);
+      if (cannotCreate) std::rethrow_exception(cannotCreate);
+      if (file) file->Commit(exporter.PageSize());
+      err << warnings;
+    } catch (const EReaderGone&) {
+      // The reader has what it wanted (`| head`): the run ends quietly.
+      readerGone = true;
     }
-    exporter.SetStream(file ? &*file : nullptr);
-    ExportWholeText(exporter, *scanner, source, title);
-    source.RemoveAllLines();
-    // The page file gets the exporter's page as it is: the output editor of
-    // Convert would take it as its lines and save it unchanged, since the
-    // page's only line breaks are CR LF.
-    exporter.PutOnClipboard(clipboard);
-    if (cannotCreate) std::rethrow_exception(cannotCreate);
-    if (file) {
-      file->Commit(exporter.Output());
-    } else if (output == kStandardStream) {
-      WriteToDescriptor(STDOUT_FILENO, exporter.Output(), "standard output");
-    }
-    err << warnings;
   });
-  return converted ? 0 : 1;
+  return converted || readerGone ? 0 : 1;
 }
 
 int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& err, TEncodingChoice encoding) {
@@ -251,7 +299,7 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
         TFileReplacer file(outputs[i]);
         file.Write(worker.exporter.Output());
         file.Commit();
-        report << Warnings(lines, encoding, files[i]);
+        report << Warnings(lines, lines.ReadFromUtf16(), encoding, files[i]);
       });
       failed[i] = converted ? 0 : 1;
       reports[i] = report.str();
@@ -283,6 +331,8 @@ int PrintOut(std::string_view text, std::ostream& err) {
   try {
     WriteToDescriptor(STDOUT_FILENO, text, "standard output");
     return 0;
+  } catch (const EReaderGone&) {
+    return 0;  // `varnel --help | head -3` has what it wanted
   } catch (const Exception& e) {
     err << "varnel: " << e.Message() << '\n';
     return 1;

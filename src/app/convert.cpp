@@ -12,16 +12,12 @@
 
 namespace varnel {
 
-namespace {
-
 void SetUpExport(TExporterHTML& exporter, TCustomScanner& scanner, const std::string& title) {
   exporter.SetTitle(title);
   exporter.SetAsPlainText(true);
   UseScanner(exporter, scanner);
   exporter.SetThreads(UsableCores());
 }
-
-}  // namespace
 
 void ExportPage(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSource& source, const std::string& title) {
   SetUpExport(exporter, scanner, title);

@@ -38,6 +38,9 @@ void Convert(const TConvertParts& parts);
 // The export of a large text uses every core.
 void ExportPage(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSource& source,
                 const std::string& title = kConvertTitle);
+// The settings ExportPage and ExportWholeText give the exporter, for a caller
+// that asks it for the page's header before the text is there.
+void SetUpExport(TExporterHTML& exporter, TCustomScanner& scanner, const std::string& title);
 // ExportPage through TExporterHTML::ExportText: any text gives a page.
 void ExportWholeText(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSource& source,
                      const std::string& title);

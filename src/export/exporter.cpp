@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <stdexcept>
 
 #include "export/fixed_runs.h"
 #include "platform/code_page.h"
@@ -27,6 +28,9 @@ constexpr int kProgressLines = 2048;
 // The string is lengthened ahead of the writing by slices this large, whose
 // zero bytes are still in the cache when they are overwritten.
 constexpr size_t kOutputSlice = 256 * 1024;
+// A page not kept is held this far at most before the buffer starts again
+// from its front: large enough that waiting for the stream is rare.
+constexpr size_t kKeptBytes = size_t{8} << 20;
 
 }  // namespace
 
@@ -88,37 +92,57 @@ void TCustomExporter::WritePage(const TExportRange& range) {
   out.clear();
   used_ = 0;
   headerGap_ = 0;
+  base_ = 0;
+  pageSize_ = 0;
   // A failure past this point leaves an empty buffer rather than half a page.
   struct TEmptyUnlessDone {
     TCustomExporter& exporter;
     bool done = false;
     ~TEmptyUnlessDone() {
       exporter.streaming_ = false;
+      exporter.dropping_ = false;
       if (done) return;
       if (exporter.stream_) exporter.stream_->Settle();
       exporter.buffer_->clear();
       exporter.used_ = 0;
       exporter.headerGap_ = 0;
+      exporter.base_ = 0;
+      exporter.pageSize_ = 0;
+      exporter.header_.clear();
     }
   } guard{*this};
 
   highlighter_->ClearRange();
   firstRunPending_ = true;
   threadsUsed_ = 1;
-  ExportStarting();
+  ExportStarting(startLine, stopLine);
 
   // The header goes first but may depend on the body: the body is written
-  // behind a gap as long as the header, which is filled in afterwards.
-  headerGap_ = HeaderText().size();
+  // behind a gap as long as the header, which is filled in afterwards. A
+  // stream that takes the page in order, or one whose page is not kept, gets
+  // the header first where it is known first; an in-order stream whose header
+  // is not gets the page once it is whole.
+  const bool inOrder = stream_ && stream_->InOrder();
+  const bool headerFirst = stream_ && (inOrder || !keepPage_) && HeaderKnownFirst();
+  header_ = HeaderText();
+  headerGap_ = header_.size();
   size_t textSize = 0;
   for (int i = startLine; i <= stopLine; ++i) textSize += range.Line(i).size();
-  PresizeOutput(kMinimumPresize + headerGap_ + textSize * kPresizePerByte +
-                static_cast<size_t>(stopLine - startLine + 1) * kPresizePerLine);
+  size_t expected = kMinimumPresize + headerGap_ + textSize * kPresizePerByte +
+                    static_cast<size_t>(std::max(stopLine - startLine + 1, 0)) * kPresizePerLine;
+  if (headerFirst && !keepPage_) expected = std::min(expected, 2 * HeldBytes());
+  PresizeOutput(expected);
   OutputRoom(headerGap_);
   used_ = headerGap_;
-  // The body goes to the stream as it is written; the header, at the front, last.
-  streaming_ = stream_ != nullptr;
-  streamed_ = headerGap_;
+  streaming_ = stream_ != nullptr && (!inOrder || headerFirst);
+  dropping_ = headerFirst && !keepPage_;
+  if (headerFirst) {
+    std::memcpy(out.data(), header_.data(), headerGap_);
+    streamed_ = 0;
+  } else {
+    // The body goes to the stream as it is written; the header, at the front, last.
+    streamed_ = headerGap_;
+  }
 
   const TFixedMarkup* markup = HasLeadBytes() ? nullptr : FixedMarkup();
   if (!markup) {
@@ -128,7 +152,10 @@ void TCustomExporter::WritePage(const TExportRange& range) {
   }
 
   const std::string header = HeaderText();
-  if (header.size() == headerGap_) {
+  if (headerFirst) {
+    // Given already, and perhaps let go of: the writer promised it stays.
+    if (header != header_) throw std::logic_error("The page's header changed after it was written");
+  } else if (header.size() == headerGap_) {
     std::memcpy(out.data(), header.data(), header.size());
   } else {  // the header's length changed with the body's
     if (streaming_) stream_->Settle();  // the bytes given are about to move
@@ -142,9 +169,20 @@ void TCustomExporter::WritePage(const TExportRange& range) {
   AppendText(FooterText());
   TrimOutput();
   if (streaming_) {
-    const bool headerGiven = streamed_ == 0;
+    const bool headerGiven = headerFirst || streamed_ == 0;
     StreamWritten();
     if (!headerGiven && headerSize > 0) stream_->Take(0, std::string_view(out.data(), headerSize));
+  } else if (stream_) {
+    stream_->Take(0, out);  // held back for a stream that takes it in order
+  }
+  pageSize_ = base_ + used_;
+  header_.clear();
+  if (dropping_) {
+    // Nothing of the page is held: the stream has it.
+    stream_->Settle();
+    std::string().swap(out);
+    used_ = 0;
+    base_ = 0;
   }
   guard.done = true;
 }
@@ -319,6 +357,9 @@ void TCustomExporter::ClearOutput() {
 
 void TCustomExporter::InsertAtFront(std::string_view text) {
   if (text.empty()) return;
+  // The front has gone to the stream; a writer that inserts there keeps its
+  // header back (HeaderKnownFirst false), which keeps the page.
+  if (base_ > 0) throw std::logic_error("Text inserted before a page's bytes already given");
   if (streaming_) stream_->Settle();  // the bytes given are about to move
   TrimOutput();
   buffer_->insert(headerGap_, text);
@@ -341,6 +382,7 @@ void TCustomExporter::PresizeOutput(size_t expected) {
 }
 
 void TCustomExporter::ExtendOutput(size_t size) {
+  if (dropping_) DropStreamed();
   std::string& out = *buffer_;
   const size_t needed = used_ + size;
   if (needed > out.capacity()) {
@@ -359,8 +401,19 @@ void TCustomExporter::ExtendOutput(size_t size) {
 
 void TCustomExporter::StreamWritten() {
   if (used_ <= streamed_) return;
-  stream_->Take(streamed_, std::string_view(buffer_->data() + streamed_, used_ - streamed_));
+  stream_->Take(base_ + streamed_, std::string_view(buffer_->data() + streamed_, used_ - streamed_));
   streamed_ = used_;
+}
+
+size_t TCustomExporter::HeldBytes() const { return heldBytes_ > 0 ? heldBytes_ : kKeptBytes; }
+
+void TCustomExporter::DropStreamed() {
+  StreamWritten();
+  if (used_ < HeldBytes()) return;
+  stream_->Settle();
+  base_ += used_;
+  used_ = 0;
+  streamed_ = 0;
 }
 
 void TCustomExporter::TrimOutput() { buffer_->resize(used_); }

@@ -32,6 +32,9 @@ class TPageStream {
   virtual void Take(size_t offset, std::string_view bytes) = 0;
   // Returns once no view given to Take is read any more.
   virtual void Settle() noexcept = 0;
+  // A stream that takes the page only front to back, as a pipe or a terminal
+  // does: it is given every byte once, in order, and never the header last.
+  virtual bool InOrder() const { return false; }
 };
 
 // A (column, line) pair, both counted from 1; the column of a stop point is exclusive.
@@ -65,8 +68,12 @@ class TCustomExporter {
   void PutOnClipboardAs(TClipboard& clipboard, std::uint16_t format);
 
   // The page; while an export runs (in its hooks), the body written so far.
-  size_t OutputSize() const { return used_ - headerGap_; }
-  std::string_view Output() const { return std::string_view(buffer_->data() + headerGap_, used_ - headerGap_); }
+  // With KeepPage off, a page given to a stream is not held: it is empty.
+  size_t OutputSize() const { return base_ + used_ - headerGap_; }
+  std::string_view Output() const {
+    if (base_ > 0) return {};
+    return std::string_view(buffer_->data() + headerGap_, used_ - headerGap_);
+  }
   // The output as a shared block. The exporter never changes a block it has
   // handed out: the next export writes into a new one.
   TClipBytes SharedOutput() const { return buffer_; }
@@ -89,6 +96,18 @@ class TCustomExporter {
   // while it is written; a finished page has been given whole. An export that
   // fails gives no more and settles the stream before it empties the buffer.
   void SetStream(TPageStream* stream) { stream_ = stream; }
+  // Off: a page given to a stream is not held whole, only its last few MiB
+  // until the stream has taken them, so that memory does not follow the page;
+  // Output is then empty after the export and PageSize tells its size. Only a
+  // writer whose header is known before its body (HeaderKnownFirst) does
+  // without; any other keeps its page. On by default. `held` is the most
+  // held at once (0: the engine's own); tests make it small.
+  void SetKeepPage(bool keep, size_t held = 0) {
+    keepPage_ = keep;
+    heldBytes_ = held;
+  }
+  // The size of the last page made, held or not.
+  size_t PageSize() const { return pageSize_; }
 
   // Threads an export may use: with more than one, a large text is cut into
   // pieces of lines exported side by side, for the same bytes. Only writers
@@ -143,8 +162,12 @@ class TCustomExporter {
   TTokenAttributes* TakenAttribute() const { return takenAttribute_; }
   // Empties the buffer and resets the run to the window colours.
   virtual void ClearOutput();
-  // Called when an export has passed its checks, before the first line.
-  virtual void ExportStarting() {}
+  // Called when an export has passed its checks, before the first line, with
+  // the lines it exports (the last before the first for none).
+  virtual void ExportStarting(int /*firstLine*/, int /*lastLine*/) {}
+  // True when HeaderText, asked once ExportStarting has run, is already what
+  // it will be after the body: the header may then go to a stream first.
+  virtual bool HeaderKnownFirst() const { return false; }
   // Called before each line's first token, with the 1-based line and the last
   // line of the export; only for writers without fixed mark-up.
   virtual void LineStarting(int /*line*/, int /*lastLine*/) {}
@@ -198,6 +221,10 @@ class TCustomExporter {
   void ExtendOutput(size_t size);
   // Gives the stream the bytes written since it was last given any.
   void StreamWritten();
+  // With the page not kept: once the buffer holds enough, waits until the
+  // stream has taken what it was given and writes on from the buffer's start.
+  void DropStreamed();
+  size_t HeldBytes() const;
   // Reserves for the whole page at once, from the size of the text to export.
   void PresizeOutput(size_t expected);
   // Drops what runs ahead of the written bytes; ends the export's writing.
@@ -235,6 +262,12 @@ class TCustomExporter {
   TPageStream* stream_ = nullptr;
   bool streaming_ = false;  // the stream is given the body as it is written
   size_t streamed_ = 0;     // bytes of the buffer given to the stream, from its start
+  bool keepPage_ = true;
+  size_t heldBytes_ = 0;
+  bool dropping_ = false;   // the buffer holds only the page's bytes from base_ on
+  size_t base_ = 0;         // where the buffer's first byte stands in the page
+  size_t pageSize_ = 0;
+  std::string header_;      // the header given first, while the stream may read it
   bool firstRunPending_ = false;
   TColor color_ = clWindow;
   TClipFormat clipFormat_ = CF_TEXT;

@@ -311,8 +311,6 @@ void TExporterHTML::EmitLineBreak() { AppendLineBreak(); }
 
 void TExporterHTML::LineStarting(int line, int lastLine) {
   if (!lineNumbers_) return;
-  if (firstLine_ == 0) firstLine_ = line;
-  lastLine_ = lastLine;
   const std::string number = std::to_string(line);
   std::string anchor = "<a id=\"L" + number + "\" href=\"#L" + number + "\"";
   if (!inlineStyles_) {
@@ -339,7 +337,13 @@ const TCustomExporter::TFixedMarkup* TExporterHTML::FixedMarkup() const {
   return &kMarkup;
 }
 
-void TExporterHTML::ExportStarting() {
+std::optional<std::string> TExporterHTML::HeaderOfAnyText() {
+  if (!AsPlainText() || lineNumbers_) return std::nullopt;
+  ExportStarting(1, 1);
+  return HeaderText();
+}
+
+void TExporterHTML::ExportStarting(int firstLine, int lastLine) {
   runOpenings_.clear();
   WalkAttributes(Highlighter(), false, [&](TCustomScanner&, TTokenAttributes& attribute, const std::string& name) {
     std::string opening;
@@ -354,8 +358,9 @@ void TExporterHTML::ExportStarting() {
     runOpenings_.emplace_back(&attribute, std::move(opening));
     return true;
   });
-  firstLine_ = 0;
-  lastLine_ = 1;
+  // Known now, so that the header is what it will be after the body.
+  firstLine_ = firstLine;
+  lastLine_ = std::max(lastLine, 1);
   UseNumericReferences(asciiOnly_);
 }
 

@@ -30,6 +30,7 @@
 //   plain ASCII whatever document it is pasted into.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -113,6 +114,10 @@ class TExporterHTML final : public TCustomExporter {
   // final line break (no line of the text) is left out. Ends with EAbort only
   // when the progress callback says stop.
   void ExportText(const TLineSource* lines);
+  // The header ExportText will write whatever the text, for a page whose
+  // header does not depend on it (plain text without line numbers); none
+  // otherwise. Lets a stream start before the text is read.
+  std::optional<std::string> HeaderOfAnyText();
 
  protected:
   void CloseRun(bool backgroundChanged, bool foregroundChanged, TFontStyles stylesRemoved) override;
@@ -123,7 +128,8 @@ class TExporterHTML final : public TCustomExporter {
   std::string FooterText() override;
   std::string FormatDescription() const override;
   std::string HeaderText() override;
-  void ExportStarting() override;
+  void ExportStarting(int firstLine, int lastLine) override;
+  bool HeaderKnownFirst() const override { return AsPlainText(); }
   void LineStarting(int line, int lastLine) override;
   const TFixedMarkup* FixedMarkup() const override;
   std::string RunOpening(const TTokenAttributes* attribute) const override;

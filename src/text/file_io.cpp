@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "platform/ending_signals.h"
@@ -69,6 +70,7 @@ void PassOnFileSizeSignal() {
 
 [[noreturn]] void FailWrite(const std::string& name, int error) {
   if (error == EFBIG) PassOnFileSizeSignal();
+  if (error == EPIPE) throw EReaderGone("Stream write error \"" + name + "\". " + std::strerror(error));
   throw Exception("Stream write error \"" + name + "\". " + std::strerror(error));
 }
 
@@ -380,17 +382,19 @@ std::string ReadDescriptor(int fd, size_t expected, size_t limit, bool stream, F
 // kLargestUnsizedText); anything else (a pipe, FIFO, socket or device) as a
 // stream to its end, up to kLargestText.
 template <class Fail>
-std::string ReadOpenDescriptor(int fd, off_t offset, Fail fail) {
+std::string ReadOpenDescriptor(int fd, off_t offset, Fail fail, const std::function<void()>& opened) {
   struct stat info {};
   if (fstat(fd, &info) != 0) fail(errno);
   if (S_ISDIR(info.st_mode)) fail(EISDIR);
   if (!S_ISREG(info.st_mode)) {
+    if (opened) opened();
     std::string data = ReadDescriptor(fd, 0, kLargestText + kPage, true, fail);
     if (data.size() > kLargestText) fail(EFBIG);
     return data;
   }
   const auto remaining = static_cast<std::uintmax_t>(std::max<off_t>(info.st_size - offset, 0));
   if (remaining > kLargestText) fail(EFBIG);
+  if (opened) opened();
   // A file that grows while it is read is read as large as it was; a file
   // without a size is read until it ends or passes its limit.
   const auto size = static_cast<size_t>(remaining);
@@ -408,20 +412,20 @@ off_t CurrentOffset(int fd) {
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string& fileName) {
+std::string ReadWholeFile(const std::string& fileName, const std::function<void()>& opened) {
   const std::string absolute = AbsolutePath(fileName);
   const std::string path = QuotedName(absolute);
   const auto fail = [&](int error) { FailOpen(path, std::strerror(error)); };
   // A name of a descriptor the program was given (/dev/stdin, or /dev/fd/63 of
   // a process substitution) reads that descriptor, from where it stands.
   if (const std::optional<int> fd = DescriptorOfName(absolute); fd && fcntl(*fd, F_GETFD) >= 0) {
-    return ReadOpenDescriptor(*fd, CurrentOffset(*fd), fail);
+    return ReadOpenDescriptor(*fd, CurrentOffset(*fd), fail, opened);
   }
   // Non-blocking, so that opening a FIFO does not wait for its writer; reading
   // it does.
   const FdCloser file{open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
   if (file.fd < 0) fail(errno);
-  return ReadOpenDescriptor(file.fd, 0, fail);
+  return ReadOpenDescriptor(file.fd, 0, fail, opened);
 }
 
 void RequireRegularFile(const std::string& fileName) {
@@ -431,12 +435,12 @@ void RequireRegularFile(const std::string& fileName) {
   }
 }
 
-std::string ReadStandardInput() {
+std::string ReadStandardInput(const std::function<void()>& opened) {
   const auto fail = [](int error) {
     throw Exception(std::string("Cannot read standard input. ") + std::strerror(error));
   };
   if (ClosedAtStart(STDIN_FILENO)) fail(EBADF);
-  return ReadOpenDescriptor(STDIN_FILENO, CurrentOffset(STDIN_FILENO), fail);
+  return ReadOpenDescriptor(STDIN_FILENO, CurrentOffset(STDIN_FILENO), fail, opened);
 }
 
 void WriteToDescriptor(int fd, std::string_view bytes, const std::string& name) {
@@ -495,7 +499,15 @@ TFileReplacer::TFileReplacer(const std::string& fileName) : display_(QuotedName(
   // would otherwise be replaced by the page.
   if (!exists_ && errno != ENOENT) FailCreate(display_, std::strerror(errno));
   if (exists_ && S_ISDIR(old.st_mode)) FailCreate(display_, std::strerror(EISDIR));
-  if (exists_ && !S_ISREG(old.st_mode)) FailCreate(display_, "Not a regular file");
+  if (exists_ && !S_ISREG(old.st_mode)) {
+    // A FIFO, a terminal, /dev/null: written in place, never replaced. A FIFO
+    // is waited on until its reader comes, as the shell's redirection waits.
+    fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) FailCreate(display_, std::strerror(errno));
+    stream_ = true;
+    ownsStream_ = true;
+    return;
+  }
   // A file the caller may not write is not replaced, as the shell and cp refuse it.
   if (exists_ && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
     FailCreate(display_, std::strerror(errno));
@@ -504,8 +516,15 @@ TFileReplacer::TFileReplacer(const std::string& fileName) : display_(QuotedName(
   if (exists_) KeepWhatBelongsToTheTarget();
 }
 
+TFileReplacer::TFileReplacer(int fd, const std::string& name) : display_(name), fd_(fd), stream_(true) {
+  buffer_.reserve(kWriteBuffer);
+}
+
 TFileReplacer::~TFileReplacer() {
-  if (stream_) return;
+  if (stream_) {
+    if (ownsStream_ && fd_ >= 0) close(fd_);
+    return;
+  }
   if (fd_ >= 0) close(fd_);
   RemoveTemporary();
 }
@@ -601,7 +620,13 @@ void TFileReplacer::Write(std::string_view bytes) {
 
 void TFileReplacer::Commit() {
   Flush();
-  if (stream_) return;
+  if (stream_) {
+    if (!ownsStream_) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0 && errno != EINTR) FailWrite(display_, errno);
+    return;
+  }
   // On disk before the rename and the rename on disk after it, so that even a
   // power loss leaves the new page or the old file, never an empty one.
   if (fsync(fd_) != 0) FailWrite(display_, errno);
@@ -669,6 +694,11 @@ void TFileReplacer::Truncate(size_t size) {
   while (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
     if (errno != EINTR) FailWrite(display_, errno);
   }
+}
+
+void TFileReplacer::WriteNow(std::string_view bytes) {
+  Flush();
+  WriteToDescriptor(fd_, bytes, display_);
 }
 
 void TFileReplacer::Flush() {

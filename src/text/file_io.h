@@ -3,10 +3,20 @@
 // Whole-file reading and safe replacement of files, with the messages users see.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/errors.h"
+
 namespace varnel {
+
+// A stream write whose reader has gone (a pipe closed by `head`, say): the
+// page is no longer wanted, which is no failure to report.
+class EReaderGone : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 // The absolute form of a file name, as messages show it.
 std::string AbsolutePath(const std::string& fileName);
@@ -32,8 +42,10 @@ inline constexpr std::size_t kLargestUnsizedText = std::size_t{256} << 20;
 // was given (/dev/stdin, /dev/fd/N, /proc/self/fd/N) reads that descriptor
 // from where it stands. Fails with "Cannot open file "<path>". <reason>", the
 // reason "File too large" beyond kLargestText (or kLargestUnsizedText), for a
-// regular file before anything is read.
-std::string ReadWholeFile(const std::string& fileName);
+// regular file before anything is read. `opened`, when given, is called once
+// the file is open and has passed those checks, before it is read: a caller
+// may start its output while a stream's writer is still writing.
+std::string ReadWholeFile(const std::string& fileName, const std::function<void()>& opened = {});
 
 // Fails as ReadWholeFile does, "Not a regular file" the reason, unless the name
 // leads to a regular file (or to none: ReadWholeFile then says why). The window
@@ -42,10 +54,11 @@ void RequireRegularFile(const std::string& fileName);
 
 // Reads standard input to its end, as ReadWholeFile reads a descriptor. Fails
 // with "Cannot read standard input. <reason>".
-std::string ReadStandardInput();
+std::string ReadStandardInput(const std::function<void()>& opened = {});
 
 // Writes every byte to the descriptor as a stream, at its current position.
-// Fails with "Stream write error "<name>". <reason>".
+// Fails with "Stream write error "<name>". <reason>", as EReaderGone where the
+// reader has gone.
 void WriteToDescriptor(int fd, std::string_view bytes, const std::string& name);
 
 // Makes the signals that end the program (kEndingSignals) remove the named
@@ -74,11 +87,16 @@ struct TTemporarySlot;
 // access control list and extended attributes; a new file gets what the
 // folder's default ACL and the umask give. A symbolic link is followed where
 // the kernel would follow it for open, and stays a link. A name of an open
-// descriptor (/dev/stdout, /proc/self/fd/N) is written to as a stream.
+// descriptor (/dev/stdout, /proc/self/fd/N), and a file that is there and not
+// a regular file (a FIFO, a terminal, /dev/null), is written to in place as a
+// stream.
 class TFileReplacer {
  public:
   // Fails with "Cannot create file "<path>". <reason>".
   explicit TFileReplacer(const std::string& fileName);
+  // Writes to a descriptor the program was given, as a stream, under `name`
+  // in messages; the descriptor stays open.
+  TFileReplacer(int fd, const std::string& name);
   ~TFileReplacer();
   TFileReplacer(const TFileReplacer&) = delete;
   TFileReplacer& operator=(const TFileReplacer&) = delete;
@@ -86,11 +104,15 @@ class TFileReplacer {
   // Buffered; large pieces go straight to the file. Fails with
   // "Stream write error "<path>". <reason>".
   void Write(std::string_view bytes);
-  // Flushes to disk, closes and renames over the target.
+  // Flushes to disk, closes and renames over the target; a stream is only
+  // flushed (and closed where it was opened by name).
   void Commit();
+  // For a stream: writes what is buffered and the bytes, unbuffered, so that
+  // a reader has them at once.
+  void WriteNow(std::string_view bytes);
 
-  // False for a descriptor the program was given, which is written only as a
-  // stream, in order.
+  // False for a stream (a descriptor the program was given, a FIFO, a
+  // device), which is written only in order.
   bool Seekable() const { return !stream_; }
   // For a seekable file only: writes the bytes at `offset`, unbuffered, and
   // asks the system to start putting them on disk, so that Commit's flush has
@@ -114,7 +136,8 @@ class TFileReplacer {
   std::string temp_;  // the temporary file's name; empty while it has none
   TTemporarySlot* slot_ = nullptr;  // the name as the signal handler sees it
   int fd_ = -1;
-  bool stream_ = false;  // fd_ is a descriptor the program was given
+  bool stream_ = false;  // fd_ is a stream, written in order
+  bool ownsStream_ = false;  // the stream was opened by name, and is closed here
   bool exists_ = false;  // the target is there to be replaced
   std::string buffer_;
 };

@@ -2,6 +2,7 @@
 #pragma once
 // A list of text lines, as a reader of them (the export engine) sees it.
 
+#include <optional>
 #include <string_view>
 
 #include "platform/text_encoding.h"
@@ -17,6 +18,9 @@ class TLineSource {
   virtual std::string_view LineAt(int index) const = 0;
   // How the lines' bytes stand for characters.
   virtual TTextEncoding Encoding() const { return TTextEncoding::Windows1252; }
+  // Every line with its break as one piece of text, where the list holds them
+  // so; none where it does not.
+  virtual std::optional<std::string_view> WholeBlock() const { return std::nullopt; }
 };
 
 }  // namespace varnel

@@ -94,6 +94,22 @@ bool BreakAt(const char* at, std::string_view lineBreak) {
 
 }  // namespace
 
+std::vector<std::uint32_t> LineStarts(std::string_view text) {
+  std::vector<std::uint32_t> starts;
+  starts.reserve(text.size() / kShortLine + 1);
+  struct {
+    bool crLf = false;
+    bool cr = false;
+    bool lf = false;
+  } kinds;
+  ForEachPiece(text, kinds, [&](std::string_view piece) {
+    // The empty piece after a final break views nothing; it starts at the end.
+    starts.push_back(static_cast<std::uint32_t>(piece.data() ? piece.data() - text.data()
+                                                             : static_cast<std::ptrdiff_t>(text.size())));
+  });
+  return starts;
+}
+
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> pieces;
   struct {
@@ -172,8 +188,9 @@ std::string TLineStore::WholeText() const {
   return text;
 }
 
-void TLineStore::LoadFile(const std::string& fileName, TEncodingChoice encoding) {
-  LoadText(ReadWholeFile(fileName), encoding, "Cannot open file \"" + QuotedName(AbsolutePath(fileName)) + "\". ");
+void TLineStore::LoadFile(const std::string& fileName, TEncodingChoice encoding,
+                          const std::function<void()>& opened) {
+  LoadText(ReadWholeFile(fileName, opened), encoding, "Cannot open file \"" + QuotedName(AbsolutePath(fileName)) + "\". ");
 }
 
 void TLineStore::LoadText(std::string bytes, TEncodingChoice encoding, const std::string& failure) {

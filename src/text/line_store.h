@@ -6,6 +6,7 @@
 // the one block it arrived in, and only lines written afterwards get blocks of
 // their own. A view given out by LineAt stays valid until the store changes.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,14 +52,15 @@ class TLineStore final : public TLineSource {
 
   // The lines joined with CR LF, no break after the last.
   std::string WholeText() const;
-  // The lines with their breaks as one piece of text, where they are still the
-  // block they were split from; none once they are not.
-  std::optional<std::string_view> WholeBlock() const { return wholeText_; }
+  // While the lines are still the block they were split from.
+  std::optional<std::string_view> WholeBlock() const override { return wholeText_; }
 
   // Reads the file in one piece, then replaces the content with its lines and
   // sets LineBreakStyle and the Encoding the choice gives for its bytes. A
   // failure leaves the store as it was.
-  void LoadFile(const std::string& fileName, TEncodingChoice encoding = TEncodingChoice::Auto);
+  // `opened` as for ReadWholeFile.
+  void LoadFile(const std::string& fileName, TEncodingChoice encoding = TEncodingChoice::Auto,
+                const std::function<void()>& opened = {});
   // LoadFile for bytes read already. A UTF-16 text (as the choice reads it)
   // becomes the UTF-8 text of the same characters; one whose UTF-8 form would
   // be larger than a file may be fails with `failure` + "File too large".
@@ -120,5 +122,8 @@ class TLineStore final : public TLineSource {
 // Splits text into pieces at CR LF, lone CR and lone LF; a text ending with a
 // break ends with an empty piece. Views point into `text`.
 std::vector<std::string_view> SplitLines(std::string_view text);
+// Where each piece SplitLines gives begins in `text`, which is no larger than
+// a file that may be loaded (kLargestText).
+std::vector<std::uint32_t> LineStarts(std::string_view text);
 
 }  // namespace varnel

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "text/text_lines.h"
 #include "test_files.h"
 
 namespace varnel {
@@ -66,6 +67,24 @@ TEST(LineStore, LoadsEveryKindOfBreakAndSavesBack) {
     if (c.savesBack) {
       EXPECT_EQ(ReadFile(dir.File("out")), c.bytes);
     }
+  }
+}
+
+// The unattended run's compact lines are the store's lines, encoding and all.
+TEST(TextLines, AreTheLinesTheStoreLoads) {
+  using namespace std::string_literals;
+  const std::string texts[] = {"",           "a",           "\n",        "a\r\nb",       "a\r\r\nb\n\rc\r",
+                               "\r\n\r\n", "x\n\ny\r",   "caf\xC3\xA9\n", "caf\xE9\r\n", "\xFF\xFE" "a\0\r\0\n\0b\0"s,
+                               "\xEF\xBB\xBF\n"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    TLineStore store;
+    store.LoadText(text, TEncodingChoice::Auto, "failure. ");
+    const TTextLines lines(text, TEncodingChoice::Auto, "failure. ");
+    ASSERT_EQ(lines.LineCount(), store.LineCount());
+    for (int i = -1; i <= store.LineCount(); ++i) EXPECT_EQ(lines.LineAt(i), store.LineAt(i)) << i;
+    EXPECT_EQ(lines.Encoding(), store.Encoding());
+    EXPECT_EQ(lines.ReadFromUtf16(), store.ReadFromUtf16());
   }
 }
 

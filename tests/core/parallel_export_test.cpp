@@ -389,6 +389,78 @@ TEST(ParallelExport, StreamsThePageAsItIsJoined) {
   EXPECT_EQ(stream.page.substr(0, serial.size()), serial);
 }
 
+// Takes the page front to back when in order, as a pipe does: every byte once,
+// the header first. Reads the views only when settled, as a writing thread may.
+class TOrderedStream final : public TPageStream {
+ public:
+  explicit TOrderedStream(bool inOrder) : inOrder_(inOrder) {}
+  void Take(size_t offset, std::string_view bytes) override {
+    if (inOrder_) {
+      EXPECT_EQ(offset, page.size() + pendingBytes_) << "out of order";
+    }
+    pending_.emplace_back(offset, bytes);
+    pendingBytes_ += bytes.size();
+  }
+  void Settle() noexcept override {
+    for (const auto& [offset, bytes] : pending_) {
+      if (page.size() < offset + bytes.size()) page.resize(offset + bytes.size());
+      page.replace(offset, bytes.size(), bytes);
+    }
+    pending_.clear();
+    pendingBytes_ = 0;
+  }
+  bool InOrder() const override { return inOrder_; }
+
+  std::string page;
+
+ private:
+  bool inOrder_;
+  std::vector<std::pair<size_t, std::string_view>> pending_;
+  size_t pendingBytes_ = 0;
+};
+
+// A page not kept goes to the stream whole, in order where the stream wants
+// it so, and is not held: the same bytes as the page kept, on one thread or
+// several, with fixed mark-up or through the hooks (line numbers), and in the
+// clipboard's form, whose header is known only after the body.
+TEST(ParallelExport, APageNotKeptIsStreamedWhole) {
+  TLineStore lines;
+  Load(lines, Repeated("<a" + Repeated(" b=c", 30) + ">\n&lt;&amp;\n", 400));
+  THTMLScanner scanner;
+  struct Case {
+    unsigned threads;
+    bool lineNumbers;
+    bool plainText;
+    bool inOrder;
+  };
+  const Case cases[] = {{1, false, true, true},  {2, false, true, true},  {2, false, true, false},
+                        {1, true, true, true},   {1, true, true, false},  {2, false, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.threads << " threads, line numbers " << c.lineNumbers << ", plain text "
+                                      << c.plainText << ", in order " << c.inOrder);
+    TExporterHTML exporter;
+    exporter.SetAsPlainText(c.plainText);
+    exporter.SetLineNumbers(c.lineNumbers);
+    exporter.SetTypedHighlighter(scanner);
+    exporter.ExportAllLines(&lines);
+    const std::string kept(exporter.Output());
+    // Many times what a page not kept is held to here.
+    ASSERT_GT(kept.size(), size_t{1} << 20);
+
+    TOrderedStream stream(c.inOrder);
+    exporter.SetStream(&stream);
+    exporter.SetKeepPage(false, 64 * 1024);
+    exporter.SetThreads(c.threads);
+    exporter.SetPieceSize(64);
+    exporter.ExportAllLines(&lines);
+    stream.Settle();
+    EXPECT_TRUE(stream.page == kept);
+    EXPECT_EQ(exporter.PageSize(), kept.size());
+    // Only the clipboard's form, whose header waits for the body, is held.
+    EXPECT_EQ(exporter.Output().size(), c.plainText ? 0 : kept.size());
+  }
+}
+
 // Tokens are runs of letters, of digits and of anything else. It can make
 // copies of itself, and fails as an allocation does on the line it is told
 // to, on whichever thread scans it.

@@ -59,7 +59,6 @@ TEST(BadInput, RefusedWithOneLineAndNothingChanged) {
   WriteFile(dir.File("empty.txt"), "");
   WriteFile(dir.File("old.html"), "an old page\r\n");
   fs::create_directory(dir.File("folder"));
-  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
   fs::create_symlink("loop", dir.File("loop"));
   struct Case {
     const char* what;
@@ -75,7 +74,6 @@ TEST(BadInput, RefusedWithOneLineAndNothingChanged) {
        "varnel: Cannot create file \"" + cwd + "/no/such/out.html\". No such file or directory\n"},
       {"output a directory", {"in.txt", "folder"},
        "varnel: Cannot create file \"" + cwd + "/folder\". Is a directory\n"},
-      {"output a FIFO", {"in.txt", "fifo"}, "varnel: Cannot create file \"" + cwd + "/fifo\". Not a regular file\n"},
       {"output a link to itself", {"in.txt", "loop"},
        "varnel: Cannot create file \"" + cwd + "/loop\". Too many levels of symbolic links\n"},
   };

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,10 +148,76 @@ TEST(CommandLine, WriteErrorOnStandardOutput) {
   const RunResult full = RunScript(dir, "\"$VARNEL\" big.txt - > /dev/full");
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "varnel: Stream write error \"standard output\". No space left on device\n");
-  // The reader is gone before the page is written.
+  // The reader is gone before the page is written: it wants none of it.
   const RunResult closed = RunScript(dir, "exec 3>&1; \"$VARNEL\" big.txt - | exit 0; echo \"${PIPESTATUS[0]}\"");
-  EXPECT_EQ(closed.out, "1\n");
-  EXPECT_EQ(closed.err, "varnel: Stream write error \"standard output\". Broken pipe\n");
+  EXPECT_EQ(closed.out, "0\n");
+  EXPECT_EQ(closed.err, "");
+}
+
+// An output that is no regular file is written in place, as a stream, the
+// same bytes as the page in a file; a reader that has had enough ends the run
+// quietly.
+TEST(CommandLine, OutputStreamsAreWrittenInPlace) {
+  TempDir dir;
+  std::string big;
+  // A page far larger than a pipe holds, so that the run is still writing
+  // when `head` goes.
+  for (int i = 0; i < 4000; ++i) big += "<tr><td class=\"n\">row " + std::to_string(i) + "</td></tr>\n";
+  WriteFile(dir.File("in.txt"), big);
+  ASSERT_EQ(testing::RunVarnel(dir, {"in.txt", "page.html"}).status, 0);
+  const std::string page = ReadFile(dir.File("page.html"));
+  ASSERT_GT(page.size(), size_t{512} << 10);
+  const auto before = Snapshot(dir.Path());
+  struct Case {
+    const char* script;
+    size_t bytes;  // of the page that reach standard output
+  };
+  const Case cases[] = {
+      {"mkfifo fifo && { cat fifo & } && \"$VARNEL\" in.txt fifo && wait && test -p fifo && rm fifo", page.size()},
+      {"\"$VARNEL\" <(cat in.txt) - | cat", page.size()},
+      {"\"$VARNEL\" in.txt /dev/stdout | cat", page.size()},
+      {"\"$VARNEL\" in.txt /dev/null && test -c /dev/null", 0},
+      {"\"$VARNEL\" in.txt - | head -c 10; exit \"${PIPESTATUS[0]}\"", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const RunResult result = RunScript(dir, c.script);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out == page.substr(0, c.bytes)) << result.out.size() << " bytes";
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+  }
+}
+
+// A stream output has the page's first bytes while the input is still being
+// written: here a FIFO that has half its text.
+TEST(CommandLine, AStreamOutputStartsBeforeTheInputEnds) {
+  TempDir dir;
+  const std::string text = kText;
+  WriteFile(dir.File("in.txt"), text);
+  const std::string page = testing::RunVarnel(dir, {"in.txt", "-"}).out;
+  ASSERT_EQ(mkfifo(dir.File("in.fifo").c_str(), 0600), 0);
+  const pid_t pid = testing::StartVarnel(dir, {"in.fifo", "-"});
+  const int fifo = open(dir.File("in.fifo").c_str(), O_WRONLY | O_CLOEXEC);  // waits for the program to open it
+  ASSERT_GE(fifo, 0);
+  const size_t half = text.size() / 2;
+  EXPECT_EQ(write(fifo, text.data(), half), static_cast<ssize_t>(half));
+  std::string early;
+  // Waits as long as a loaded machine may take to start the program; it need
+  // not wait at all.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (early.empty() && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    early = ReadFile(dir.File(".stdout"));
+  }
+  EXPECT_FALSE(early.empty()) << "nothing of the page before the input's end";
+  EXPECT_TRUE(page.compare(0, early.size(), early) == 0) << early;
+  EXPECT_EQ(write(fifo, text.data() + half, text.size() - half), static_cast<ssize_t>(text.size() - half));
+  close(fifo);
+  const RunResult result = testing::FinishVarnel(dir, pid);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out == page);
 }
 
 TEST(CommandLine, MistakesAreOneLineAndChangeNothing) {
