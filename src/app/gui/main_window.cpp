@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,6 +35,8 @@
 
 #include "app/convert.h"
 #include "app/gui/code_editor.h"
+#include "app/gui/file_drop.h"
+#include "app/gui/load_dialog.h"
 #include "app/gui/qt_clipboard.h"
 #include "app/gui/scintilla.h"
 #include "app/install_layout.h"
@@ -65,15 +68,6 @@ QUrl GuidePageUrl(const char* file) {
 // The designed pictures, drawn as our own: they stand over the theme's.
 QIcon ButtonIcon(const char* picture) {
   return QIcon(QStringLiteral(":/varnel/icons/%1.svg").arg(QLatin1String(picture)));
-}
-
-// The first local file a drag carries; empty when it carries none.
-QString DroppedFile(const QMimeData* data) {
-  if (!data || !data->hasUrls()) return {};
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) return url.toLocalFile();
-  }
-  return {};
 }
 
 // An editor shows its text from the first line, not where the caret was left.
@@ -296,6 +290,11 @@ void TForm1::SetDefaultServices() {
       QMessageBox::information(this, QStringLiteral("Information"), text);
     };
   }
+  if (!services_.confirm) {
+    services_.confirm = [this](const QString& question) {
+      return QMessageBox::question(this, QStringLiteral("Varnel"), question) == QMessageBox::Yes;
+    };
+  }
   if (!services_.openUrl) {
     services_.openUrl = [this](const QUrl& url) { OpenInDesktop(url); };
   }
@@ -489,12 +488,7 @@ void TForm1::CreateMenu() {
 void TForm1::CreateDialogs() {
   openDialog1_ = new QFileDialog(this, QStringLiteral("Load File"));
   openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
-  openDialog1_->setAcceptMode(QFileDialog::AcceptOpen);
-  // A name that does not exist may be chosen; the load then reports it.
-  openDialog1_->setFileMode(QFileDialog::AnyFile);
-  // "*" rather than "*.*": on Linux a name need not have a dot.
-  openDialog1_->setNameFilters({QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*)")});
-  openDialog1_->setDefaultSuffix(QStringLiteral("txt"));
+  SetUpLoadDialog(*openDialog1_);
   // The desktop's own dialog would read the files it lists; this one is ours.
   openDialog1_->setOption(QFileDialog::DontUseNativeDialog);
   openDialog1_->setIconProvider(NameOnlyIcons());
@@ -526,10 +520,15 @@ void TForm1::FormCreate() {
   codeEditor3_->SetScanner(scanner_.get());
   connect(codeEditor1_, &TCodeEditor::EncodingChanged, this, &TForm1::ShowSourceEncoding);
   ShowSourceEncoding();
-  // A file dropped on the source editor loads as Load from File loads it.
-  codeEditor1_->viewport()->installEventFilter(this);
+  // A file dropped anywhere on the window loads as Load from File loads it.
+  auto* drop = new TFileDrop(*this, [this](const QStringList& files) { RunCommand([&] { LoadDropped(files); }); });
+  drop->Watch(*codeEditor1_->viewport());
+  drop->Watch(*codeEditor3_->viewport());
   // The output editor's context menu offers the formatted copy too.
   codeEditor3_->AddContextAction(menuBar()->findChild<QAction*>(QStringLiteral("Copyformatted1")));
+  // Typing into the output or deleting it all changes whether there is a page to save.
+  connect(codeEditor3_, &QsciScintilla::textChanged, this, &TForm1::ShowPageCommands);
+  ShowPageCommands();
 
   exporter_ = std::make_unique<TExporterHTML>();
 }
@@ -537,23 +536,6 @@ void TForm1::FormCreate() {
 const TScannerClass& TForm1::SourceLanguage() const { return ChooseLanguage(language_, sourceName_, embedded_); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (codeEditor1_ && watched == codeEditor1_->viewport()) {
-    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-      auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (DroppedFile(drag->mimeData()).isEmpty()) return false;
-      drag->acceptProposedAction();
-      return true;
-    }
-    if (event->type() == QEvent::Drop) {
-      auto* drop = static_cast<QDropEvent*>(event);
-      const QString name = DroppedFile(drop->mimeData());
-      if (name.isEmpty()) return false;
-      drop->acceptProposedAction();
-      RunCommand([&] { LoadSource(name); });
-      return true;
-    }
-    return false;
-  }
   // Close is the window's cancel button: Escape on any button runs it.
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
       static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
@@ -594,17 +576,44 @@ void TForm1::BitBtn1Click() {
     // The clipboard is read before anything is cleared, so a paste that fails
     // loses none of the user's text.
     const TPasteText text = ReadPasteText(clipboard_);
+    const size_t empty = text.privateFormat ? 1 : 0;  // a block's first byte is its mode
+    if (!text.block || text.block->size() <= empty) {
+      statusBar()->showMessage(QStringLiteral("The clipboard holds no text to paste; nothing was changed."));
+      return;
+    }
+    if (!MayReplacePage()) return;
     codeEditor1_->ClearEditor();
     codeEditor3_->ClearEditor();
     bitBtn4_->hide();
     codeEditor1_->PasteText(text);
     sourceName_.clear();
     ShowFromTop(*codeEditor1_);
+    ShowPageCommands();
   });
+}
+
+void TForm1::LoadDropped(const QStringList& files) {
+  if (LoadSource(files.constFirst()) && files.size() > 1) {
+    statusBar()->showMessage(QStringLiteral("Loaded %1; one file at a time, so the other %2 dropped were not loaded.")
+                                 .arg(QFileInfo(files.constFirst()).fileName())
+                                 .arg(files.size() - 1));
+  }
+}
+
+bool TForm1::MayReplacePage() {
+  if (codeEditor3_->length() == 0 || !codeEditor3_->isModified()) return true;
+  return services_.confirm(QStringLiteral("The page in the output has been edited. Replace it?"));
+}
+
+void TForm1::ShowPageCommands() {
+  const bool page = codeEditor3_->length() > 0;
+  findChild<QPushButton*>(QStringLiteral("BitBtn9"))->setEnabled(page);
+  menuBar()->findChild<QAction*>(QStringLiteral("Saveconvertedcode1"))->setEnabled(page);
 }
 
 void TForm1::BitBtn2Click() {
   RunCommand([this] {
+    if (!loadFolder_.isEmpty()) openDialog1_->setDirectory(loadFolder_);
     const QString name = services_.runFileDialog(*openDialog1_);
     if (name.isEmpty()) return;
     openDialog1_->selectFile(name);
@@ -612,15 +621,19 @@ void TForm1::BitBtn2Click() {
   });
 }
 
-void TForm1::LoadSource(const QString& name) {
+bool TForm1::LoadSource(const QString& name) {
   // The file is read before anything is cleared, so a name that cannot be
   // read loses none of the user's text.
   RequireRegularFile(FileNameBytes(name));
+  if (!MayReplacePage()) return false;
   codeEditor1_->LoadFile(FileNameBytes(name));
   sourceName_ = FileNameBytes(name);
+  loadFolder_ = QFileInfo(name).absolutePath();
   codeEditor3_->ClearEditor();
   bitBtn4_->hide();
   ShowFromTop(*codeEditor1_);
+  ShowPageCommands();
+  return true;
 }
 
 // Convert exports on a thread of its own, so the window stays live; the page
@@ -632,6 +645,7 @@ void TForm1::BitBtn3Click() {
   // A cancelled export still running stops within a few lines; the exporter
   // is its until then.
   if (exportThread_.joinable()) exportThread_.join();
+  if (!MayReplacePage()) return;
   RunCommand([this] {
     // The export thread has ended: its scanners are free to change.
     std::unique_ptr<TCustomScanner>& scanner = exportScanners_[&SourceLanguage()];
@@ -711,6 +725,9 @@ void TForm1::ExportEnded(const std::shared_ptr<TConversion>& conversion) {
     });
     ShowFromTop(*codeEditor3_);
   });
+  // The page as Convert made it: edits from here on are the user's.
+  codeEditor3_->setModified(false);
+  ShowPageCommands();
   EndConversion();
 }
 
@@ -731,6 +748,9 @@ void TForm1::CopyFormattedClick() {
 }
 
 void TForm1::BitBtn9Click() {
+  // With no page there is nothing to save, and an empty file would replace
+  // whatever the name held.
+  if (codeEditor3_->length() == 0) return;
   RunCommand([this] {
     const QString name = services_.runFileDialog(*saveDialog1_);
     if (name.isEmpty()) return;

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <map>
@@ -47,6 +48,8 @@ struct TWindowServices {
   // Shows a failure's text (FailureText) in an error box.
   std::function<void(const QString& text)> showError;
   std::function<void(const QString& text)> showAbout;
+  // Asks a yes-or-no question; true for yes.
+  std::function<bool(const QString& question)> confirm;
   // Opens a page of the user guide: through the desktop, or where that fails
   // in a window of our own.
   std::function<void(const QUrl& url)> openUrl;
@@ -81,6 +84,8 @@ class TForm1 final : public QMainWindow {
   TExporterHTML& Exporter() const { return *exporter_; }
 
   void SetPreviewAction(std::function<void()> show) { services_.showPreview = std::move(show); }
+  // Opens a page in the user's browser, the way Help does.
+  void OpenUrl(const QUrl& url) { services_.openUrl(url); }
   static QUrl UserGuideUrl();
   static QUrl ConvertersPageUrl();
 
@@ -121,7 +126,15 @@ class TForm1 final : public QMainWindow {
                          int height);
   void RunCommand(const std::function<void()>& command);
   void ShowFailure(const std::string& message);
-  void LoadSource(const QString& name);
+  // False when the user chose to keep an edited page.
+  bool LoadSource(const QString& name);
+  // The first of the files dropped on the window; the others are named as not loaded.
+  void LoadDropped(const QStringList& files);
+  // False when the user edited the page in the output editor and would
+  // rather keep it than have it replaced.
+  bool MayReplacePage();
+  // Save is offered only for a page.
+  void ShowPageCommands();
   void ExportEnded(const std::shared_ptr<TConversion>& conversion);
   void EndConversion();
   void OpenInDesktop(const QUrl& url);
@@ -141,6 +154,7 @@ class TForm1 final : public QMainWindow {
   std::string language_ = "auto";  // as the Language menu chose it
   bool embedded_ = false;          // HTML's <style> and <script> read in their languages
   std::string sourceName_;         // the file loaded into the source; empty for other text
+  QString loadFolder_;             // where the last file loaded lay, for Load File to start in
   std::shared_ptr<TConversion> conversion_;  // the one running, not cancelled
   std::jthread exportThread_;                // the last export's
   QTimer* progressDelay_ = nullptr;
