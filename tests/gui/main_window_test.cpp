@@ -986,7 +986,7 @@ class MainWindowTest : public QObject {
       QTest::qWait(300);  // the completion list gets its chance to open
       QTest::keyClicks(name, QStringLiteral("s"));
       QTest::keyClick(name, Qt::Key_Return);
-      QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000);
+      if (!QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000)) return QString();
       return dialog.result() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     QStringList errors;

@@ -62,8 +62,12 @@ class TForm3 : public QDialog {
   void SetErrorReporter(std::function<void(const QString&)> reporter) { reportError_ = std::move(reporter); }
   // Opens a page in the user's browser, as Help opens the guide.
   void SetUrlOpener(std::function<void(const QUrl&)> opener) { openUrl_ = std::move(opener); }
-  // Pages longer than this are previewed as their first part.
-  void SetWholeLimit(size_t bytes) { wholeLimit_ = bytes; }
+  // Pages longer than this are previewed as their first part; the next
+  // showing loads the page again.
+  void SetWholeLimit(size_t bytes) {
+    wholeLimit_ = bytes;
+    shown_ = false;
+  }
 
   // Writes the whole page to a file of its own and opens it in the browser.
   void OpenWholePage();
