@@ -402,7 +402,7 @@ class MainWindowTest : public QObject {
     auto* dialog = h.form->findChild<QFileDialog*>(dialogName);
     QVERIFY(dialog);
     const QString folder = QString::fromStdString(dir.Path().string());
-    dialog->selectNameFilter(QStringLiteral("All Files (*)"));
+    dialog->selectNameFilter(dialog->nameFilters().constLast());  // all files
     dialog->setDirectory(folder);
     dialog->show();
     auto* model = dialog->findChild<QFileSystemModel*>();
@@ -904,7 +904,7 @@ class MainWindowTest : public QObject {
       QTest::addRow("%s, two files", target) << target << QStringList{"dropped.txt", "other.txt"} << QString();
     }
     QTest::addRow("missing file") << "output" << QStringList{"gone.txt"} << "No such file or directory";
-    QTest::addRow("folder") << "output" << QStringList{"folder"} << "Not a regular file";
+    QTest::addRow("folder") << "output" << QStringList{"folder"} << "Is a directory";
   }
   void dropAFile() {
     QFETCH(QString, target);
