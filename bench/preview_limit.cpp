@@ -64,6 +64,13 @@ int main(int argc, char** argv) {
   varnel::PrepareWebEngine();
   QApplication application(argc, argv);
   varnel::InitialiseVarnel();
+  {
+    // The web engine starts with the first page; that start is no page's time.
+    varnel::TForm3 warmUp;
+    warmUp.SetTextSource([] { return std::string("<p>start</p>"); });
+    warmUp.show();
+    if (QWebEngineView* view = warmUp.WebBrowser1()) QSignalSpy(view, &QWebEngineView::loadFinished).wait(60000);
+  }
   std::printf("%12s %10s %14s\n", "page MiB", "shown s", "engine MiB");
   for (int i = 1; i < argc; ++i) {
     QFile file(QString::fromLocal8Bit(argv[i]));

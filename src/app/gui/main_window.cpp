@@ -37,7 +37,6 @@
 #include "app/gui/code_editor.h"
 #include "app/gui/file_drop.h"
 #include "app/gui/load_dialog.h"
-#include "app/gui/qt_clipboard.h"
 #include "app/gui/scintilla.h"
 #include "app/install_layout.h"
 #include "app/varnel_version.h"
@@ -169,7 +168,7 @@ QAbstractFileIconProvider* NameOnlyIcons() {
 
 }  // namespace
 
-// One run of Convert's export. The thread writes `failure` and `clipboardText`
+// One run of Convert's export. The thread writes `failure` and `prepared`
 // before it ends; the window reads them only after.
 struct TConversion {
   std::unique_ptr<TLineSnapshot> source;
@@ -177,36 +176,16 @@ struct TConversion {
   std::atomic<int> linesDone{0};
   std::atomic<int> lineCount{0};
   std::exception_ptr failure;
-  QString clipboardText;  // the page for the desktop clipboard, made on the thread too
-  std::unique_ptr<TPreparedText> prepared;  // the page as the output editor shows it, likewise
+  std::unique_ptr<TPreparedText> prepared;  // the page as the output editor shows it, made on the thread too
 };
 
 namespace {
 
-// Everything the page needs before it can be shown, made on the export
-// thread: its lines and document for the output editor, and its characters
-// for the desktop clipboard, side by side.
-void PreparePage(TConversion& conversion, const TClipBytes& page, bool desktopClipboard) {
-  std::exception_ptr textFailure;
-  std::jthread text;
-  if (desktopClipboard) {
-    text = StartThread([&] {
-      try {
-        conversion.clipboardText = TQtClipboard::PlainText(page);
-      } catch (...) {
-        textFailure = std::current_exception();
-      }
-    });
-  }
-  std::exception_ptr preparedFailure;
-  try {
-    if (conversion.prepared) conversion.prepared->PasteBlock(page, [&] { return conversion.cancelled.load(); });
-  } catch (...) {
-    preparedFailure = std::current_exception();
-  }
-  if (text.joinable()) text.join();
-  if (textFailure) std::rethrow_exception(textFailure);
-  if (preparedFailure) std::rethrow_exception(preparedFailure);
+// What the page needs before it can be shown, made on the export thread: its
+// lines and document for the output editor. The desktop clipboard holds the
+// page as the writer's bytes and makes its characters only when asked.
+void PreparePage(TConversion& conversion, const TClipBytes& page) {
+  if (conversion.prepared) conversion.prepared->PasteBlock(page, [&] { return conversion.cancelled.load(); });
 }
 
 }  // namespace
@@ -661,12 +640,11 @@ void TForm1::BitBtn3Click() {
       if (hook) hook(done, count);
       return !conversion->cancelled;
     });
-    const bool desktopClipboard = dynamic_cast<TQtClipboard*>(&clipboard_) != nullptr;
     try {
-      exportThread_ = StartThread([this, conversion, desktopClipboard, exportScanner] {
+      exportThread_ = StartThread([this, conversion, exportScanner] {
         try {
           ExportPage(*exporter_, *exportScanner, *conversion->source);
-          if (!conversion->cancelled) PreparePage(*conversion, exporter_->SharedOutput(), desktopClipboard);
+          if (!conversion->cancelled) PreparePage(*conversion, exporter_->SharedOutput());
         } catch (...) {
           conversion->failure = std::current_exception();
         }
@@ -700,9 +678,6 @@ void TForm1::EndConversion() {
 void TForm1::ExportEnded(const std::shared_ptr<TConversion>& conversion) {
   if (conversion != conversion_) return;  // cancelled
   progressBar_->setValue(progressBar_->maximum());
-  if (auto* desktop = dynamic_cast<TQtClipboard*>(&clipboard_); desktop && !conversion->failure) {
-    desktop->SetPreparedText(exporter_->SharedOutput(), std::move(conversion->clipboardText));
-  }
   RunCommand([&] {
     codeEditor1_->WithModel([&](TEditorModel& source) {
       codeEditor3_->WithModel([&](TEditorModel& output) {

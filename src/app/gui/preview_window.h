@@ -38,9 +38,10 @@ void PrepareWebEngine();
 QByteArray PreviewBytes(std::string_view text);
 
 // Pages up to this many bytes are previewed whole. Measured with
-// bench/preview_limit.sh: the web view showed a page of this size within 5
-// seconds, its processes under 2 GB.
-inline constexpr size_t kPreviewWholeLimit = 8u << 20;
+// bench/preview_limit.sh on a busy two-core machine: a 4.7 MiB page showed in
+// 3.5 s and a 6.1 MiB one in 5.9 s, the web engine's processes at 350 and 410
+// MiB; time, not memory, sets the limit.
+inline constexpr size_t kPreviewWholeLimit = 4u << 20;
 // The first part of a page: its lines up to `limit` bytes (at least the first
 // line), as PreviewBytes gives them, closed so that the part is a page.
 QByteArray PreviewPartBytes(std::string_view text, size_t limit);
