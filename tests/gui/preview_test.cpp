@@ -103,11 +103,11 @@ class PreviewTest : public QObject {
   }
 
   void loadsALargePage() {
-    constexpr int kLines = 9000;  // about 3 MB of page
+    constexpr int kLines = 8500;  // about 4 MB of page, below the limit of the whole page shown
     std::string source;
     for (int i = 0; i < kLines; ++i) source += "<p class=\"x\">A line of text &amp; mark-up</p>\r\n";
     const std::string text = testing::ConvertedPage(source);
-    QVERIFY(text.size() > 3'000'000);
+    QVERIFY(text.size() > 3'000'000 && text.size() < kPreviewWholeLimit);
     TForm3 form;
     form.SetTextSource([&] { return text; });
     // The load's progress shows while it runs, and goes when the page is there.
