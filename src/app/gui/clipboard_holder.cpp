@@ -189,7 +189,10 @@ pid_t StartHolder(const char* program, int input, int ready) {
   std::vector<char*> environment;
   for (std::string& variable : variables) environment.push_back(variable.data());
   environment.push_back(nullptr);
-  std::string name = program;
+  // Named as the program it is, not as the link it was started through.
+  std::string name(4096, '\0');
+  const ssize_t length = readlink(program, name.data(), name.size() - 1);
+  name = length > 0 ? name.substr(0, static_cast<size_t>(length)) : std::string(program);
   char* arguments[] = {name.data(), nullptr};
 
   pid_t pid = -1;
