@@ -2,7 +2,9 @@
 // How large a page the preview's web view shows whole: for each page named on
 // the command line, the time from showing the preview until the page has
 // loaded, and the peak memory of the web engine's processes meanwhile (their
-// resident sets summed, sampled every 50 ms). Run by bench/preview_limit.sh.
+// resident sets summed, sampled every 50 ms). Run by bench/preview_limit.sh;
+// with VARNEL_PREVIEW_AS_WINDOW=1 the window's limit applies, and a page above
+// it shows its first part.
 
 #include <dirent.h>
 
@@ -78,7 +80,11 @@ int main(int argc, char** argv) {
     const QByteArray bytes = file.readAll();
     const std::string text(bytes.constData(), static_cast<size_t>(bytes.size()));
     varnel::TForm3 form;
-    form.SetWholeLimit(std::numeric_limits<size_t>::max());
+    // VARNEL_PREVIEW_AS_WINDOW=1: with the window's limit, so that a large
+    // page shows its first part.
+    if (qEnvironmentVariable("VARNEL_PREVIEW_AS_WINDOW") != QLatin1String("1")) {
+      form.SetWholeLimit(std::numeric_limits<size_t>::max());
+    }
     form.SetTextSource([&] { return text; });
     form.resize(1000, 800);
     long long peak = 0;

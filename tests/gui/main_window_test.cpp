@@ -744,6 +744,21 @@ class MainWindowTest : public QObject {
     qputenv("PATH", path);
   }
 
+  // A page of the user's that no program opens is not loaded into a web view
+  // of our own, which a large page would exhaust: the status bar says so.
+  void pageWithNoOpener() {
+    testing::TempDir dir;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(dir.File("")));
+    TForm1 form(clipboard_);
+    form.show();
+    form.OpenUrl(QUrl::fromLocalFile(QStringLiteral("/tmp/whole-page.html")));
+    QVERIFY(QTest::qWaitFor([&] { return form.statusBar()->currentMessage().contains(QLatin1String("whole-page.html")); },
+                            10000));
+    QVERIFY(!form.findChild<QWidget*>(QStringLiteral("GuideWindow")));
+    qputenv("PATH", path);
+  }
+
   void about_data() { AddTriggers("BitBtn11", "About1"); }
   void about() {
     QFETCH(QString, trigger);

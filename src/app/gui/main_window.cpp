@@ -753,13 +753,22 @@ void TForm1::OpenInDesktop(const QUrl& url) {
   connect(opener, &QProcess::errorOccurred, this, [this, opener, url](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
     opener->deleteLater();
-    ShowGuideWindow(url);
+    ShowInstead(url);
   });
   connect(opener, &QProcess::finished, this, [this, opener, url](int exitCode, QProcess::ExitStatus status) {
     opener->deleteLater();
-    if (status != QProcess::NormalExit || exitCode != 0) ShowGuideWindow(url);
+    if (status != QProcess::NormalExit || exitCode != 0) ShowInstead(url);
   });
   opener->start();
+}
+
+void TForm1::ShowInstead(const QUrl& url) {
+  if (url == UserGuideUrl() || url == ConvertersPageUrl()) {
+    ShowGuideWindow(url);
+    return;
+  }
+  // A page of the user's may be far too large for a web view of our own.
+  statusBar()->showMessage(QStringLiteral("No program was found to open %1.").arg(url.toLocalFile()));
 }
 
 void TForm1::ShowGuideWindow(const QUrl& url) {

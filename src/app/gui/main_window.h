@@ -138,7 +138,9 @@ class TForm1 final : public QMainWindow {
   void ExportEnded(const std::shared_ptr<TConversion>& conversion);
   void EndConversion();
   void OpenInDesktop(const QUrl& url);
-  // The guide in a window of our own, where the desktop could not open it.
+  // Where the desktop could not open a page: the guide in a window of our
+  // own, any other page named in the status bar.
+  void ShowInstead(const QUrl& url);
   void ShowGuideWindow(const QUrl& url);
 
   TClipboard& clipboard_;
