@@ -47,15 +47,32 @@ int RunShell(const QString& dir, const QString& script) {
   return shell.exitCode();
 }
 
-// The processes of this build's program that hold the clipboard for a run
-// that has ended.
+// Another program copies `text`: xclip, which stays in the background as the
+// owner. It asks the server for the time it takes the clipboard at, where
+// this process's last known time may be older than the holder's.
+bool CopyWithXclip(const QByteArray& text) {
+  QProcess xclip;
+  xclip.setStandardOutputFile(QProcess::nullDevice());
+  xclip.setStandardErrorFile(QProcess::nullDevice());
+  xclip.start(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+  if (!xclip.waitForStarted(5000)) return false;
+  xclip.write(text);
+  xclip.closeWriteChannel();
+  return QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000) && xclip.exitCode() == 0;
+}
+
+// The processes of this build's program that hold this display's clipboard
+// for a run that has ended (other tests may run it on displays of their own).
 int Holders() {
   const QString program = QFileInfo(QStringLiteral(VARNEL_PROGRAM)).canonicalFilePath();
+  const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
   int count = 0;
   for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != program) continue;
     QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
-    if (environment.open(QIODevice::ReadOnly) && environment.readAll().contains("VARNEL_CLIPBOARD_HOLDER=1")) ++count;
+    if (!environment.open(QIODevice::ReadOnly)) continue;
+    const QList<QByteArray> variables = environment.readAll().split('\0');
+    if (variables.contains("VARNEL_CLIPBOARD_HOLDER=1") && variables.contains(display)) ++count;
   }
   return count;
 }
@@ -100,13 +117,13 @@ class CommandLineX11Test : public QObject {
         QStringLiteral("page=$(\"$0\" in.txt out.html) && test -s out.html"),
     };
     for (const QString& script : scripts) {
-      QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
+      QVERIFY(CopyWithXclip("mine"));
       QVERIFY(QTest::qWaitFor([] { return Holders() == 0; }, 10000));
 
       QCOMPARE(RunShell(dir.path(), script), 0);
       QVERIFY2(ReadWithXclip().contains("<span class=\"html1-reservedword\">i</span>"), qPrintable(script));
       QCOMPARE(Holders(), 1);
-      QGuiApplication::clipboard()->setText(QStringLiteral("third"));
+      QVERIFY(CopyWithXclip("third"));
       QVERIFY2(QTest::qWaitFor([] { return Holders() == 0; }, 10000), qPrintable(script));
       QCOMPARE(ReadWithXclip(), QByteArray("third"));
     }
