@@ -14,6 +14,9 @@ class TClipboard;
 inline constexpr const char* kGuiModuleFile = "libvarnel_gui.so";
 // The package that installs the module beside the program.
 inline constexpr const char* kGuiPackage = "varnel-gui";
+// Set in the environment of the program started to hold the clipboard after
+// Varnel ends (app/gui/clipboard_holder.h).
+inline constexpr const char* kClipboardHolderVariable = "VARNEL_CLIPBOARD_HOLDER";
 
 extern "C" {
 // The desktop clipboard; creates the GUI application object if there is none.
@@ -22,6 +25,12 @@ using VarnelOpenSystemClipboard = varnel::TClipboard* (*)();
 // Releases the clipboard and the application object; at that moment the
 // desktop's clipboard manager takes over what the clipboard holds.
 using VarnelCloseSystemClipboard = void (*)(varnel::TClipboard*);
+// Called before the clipboard is closed at the end of a run: where Varnel
+// owns the desktop clipboard and no clipboard manager will copy it, leaves a
+// holder of its content behind. `program` is Varnel's own file.
+using VarnelKeepClipboard = void (*)(const char* program);
+// The holder's run; returns its exit status.
+using VarnelHoldClipboard = int (*)();
 // Runs the main window until it is closed; returns the exit status.
 using VarnelRunWindow = int (*)(int argc, char** argv);
 }

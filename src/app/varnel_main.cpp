@@ -31,6 +31,19 @@ bool WindowNeedsDisplay() {
   return name.starts_with("xcb") || name.starts_with("wayland");
 }
 
+// The page this run left on the desktop clipboard stays there after it ends
+// (app/gui/clipboard_holder.h).
+void KeepClipboard() {
+  const auto keep = reinterpret_cast<VarnelKeepClipboard>(varnel::FindGuiFunction("varnel_keep_clipboard"));
+  if (keep) keep("/proc/self/exe");
+}
+
+// Varnel started again to hold the clipboard once the run that started it has ended.
+int HoldClipboard() {
+  const auto hold = reinterpret_cast<VarnelHoldClipboard>(varnel::FindGuiFunction("varnel_hold_clipboard"));
+  return hold ? hold() : 1;
+}
+
 int RunWindow(int argc, char** argv) {
   if (!varnel::GuiModuleInstalled()) {
     std::cerr << "varnel: the window needs the " << kGuiPackage << " package, which is not installed; "
@@ -114,7 +127,9 @@ int Run(int argc, char** argv) {
     std::cerr << "varnel: no clipboard is reachable to hold the page; name an OUTPUT file to give it a place\n";
     return 1;
   }
-  return varnel::RunBatch(input, output, *clipboard, std::cerr, line.encoding, line.page);
+  const int status = varnel::RunBatch(input, output, *clipboard, std::cerr, line.encoding, line.page);
+  if (varnel::IsDesktopClipboard(*clipboard)) KeepClipboard();
+  return status;
 }
 
 }  // namespace
@@ -124,6 +139,7 @@ int main(int argc, char** argv) {
   // the number of a closed standard descriptor and get the page or a message.
   varnel::OpenClosedStandardDescriptors();
   varnel::InitialiseVarnel();
+  if (const char* holder = std::getenv(kClipboardHolderVariable); holder && *holder == '1') return HoldClipboard();
   varnel::RemoveTemporaryFilesOnSignals();
   // Whatever fails, the program ends with its one line, having unwound every
   // temporary file on the way.

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QProcess>
+#include <QAction>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include "app/gui/code_editor.h"
@@ -13,6 +15,7 @@
 #include "app/gui/qt_clipboard.h"
 #include "app/startup.h"
 #include "platform/code_page.h"
+#include "last_action.h"
 #include "xclip_reader.h"
 
 namespace varnel {
@@ -68,6 +71,37 @@ class ClipboardX11Test : public QObject {
     xclip.waitForFinished(5000);
     // The arrow is beyond Windows-1252: the text comes as UTF-8, whole.
     QCOMPARE(form.CodeEditor1()->WholeText(), std::string("na\xC3\xAFve \xE2\x82\xAC\r\n\xE2\x86\x92 x"));
+  }
+
+  // Copy formatted writes Windows-1252's curly quotes as their own code
+  // points, which every program reads, not as the bytes' numbers.
+  void formattedCopyKeepsItsQuotes() {
+    TQtClipboard clipboard;
+    TForm1 form(clipboard);
+    form.CodeEditor1()->InsertAtCaret("\x93quoted\x94");
+    form.findChild<QAction*>(QStringLiteral("Copyformatted1"))->trigger();
+    const QByteArray html = ReadWithXclip(QStringLiteral("text/html"));
+    QVERIFY2(html.contains("&#x201C;quoted&#x201D;"), html.constData());
+  }
+
+  // With nothing on the clipboard, Paste changes nothing and says so.
+  void pasteWithNothingToPaste() {
+    TQtClipboard clipboard;
+    TForm1 form(clipboard);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.CodeEditor1()->InsertAtCaret("<b>kept</b>");
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BitBtn3")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !form.Converting(); }, 60000));
+    const std::string page = form.CodeEditor3()->WholeText();
+    // The page's owner lets go: no program owns the clipboard now.
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(QTest::qWaitFor([] { return ReadWithXclip().isEmpty(); }, 10000));
+
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+    QCOMPARE(form.CodeEditor1()->WholeText(), std::string("<b>kept</b>"));
+    QVERIFY(form.CodeEditor3()->WholeText() == page);
+    QVERIFY(LastAction(form).contains(QStringLiteral("no text")));
   }
 };
 

@@ -18,10 +18,12 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +34,7 @@
 #include "app/gui/code_editor.h"
 #include "app/gui/main_window.h"
 #include "converted_page.h"
+#include "last_action.h"
 #include "app/gui/preview_window.h"
 #include "app/gui/qt_clipboard.h"
 #include "app/gui/scintilla.h"
@@ -101,6 +104,10 @@ struct Harness {
     };
     services.showError = [this](const QString& text) { errors.append(text); };
     services.showAbout = [this](const QString& text) { abouts.append(text); };
+    services.confirm = [this](const QString& question) {
+      questions.append(question);
+      return confirmAnswer;
+    };
     services.openUrl = [this](const QUrl& url) { urls.append(url); };
     services.showPreview = [this] { ++previews; };
     services.exportProgress = [gate = gate](int done, int) { gate->Arrive(done); };
@@ -148,6 +155,8 @@ struct Harness {
   QStringList startNames;
   QStringList errors;
   QStringList abouts;
+  QStringList questions;
+  bool confirmAnswer = true;
   QList<QUrl> urls;
   int previews = 0;
   std::unique_ptr<TForm1> form;
@@ -218,7 +227,17 @@ class MainWindowTest : public QObject {
     } else {
       QGuiApplication::clipboard()->setText(clipboard);
     }
+    const std::string page = h.Output().WholeText();
     QVERIFY(h.Run(trigger));
+    QVERIFY(h.errors.isEmpty());
+    if (clipboard.isNull()) {
+      // Nothing to paste: nothing changes, and the status bar says why.
+      QCOMPARE(h.Source().WholeText(), std::string("old text"));
+      QVERIFY(h.Output().WholeText() == page);
+      QVERIFY(h.PreviewShown());
+      QVERIFY(LastAction(*h.form).contains(QStringLiteral("no text")));
+      return;
+    }
     QCOMPARE(h.Source().WholeText(), source.toStdString());
     QCOMPARE(h.Source().Lines().LineCount(), source.isEmpty() ? 0 : 3);
     QCOMPARE(h.Output().Lines().LineCount(), 0);
@@ -384,7 +403,7 @@ class MainWindowTest : public QObject {
     auto* dialog = h.form->findChild<QFileDialog*>(dialogName);
     QVERIFY(dialog);
     const QString folder = QString::fromStdString(dir.Path().string());
-    dialog->selectNameFilter(QStringLiteral("All Files (*)"));
+    dialog->selectNameFilter(dialog->nameFilters().constLast());  // all files
     dialog->setDirectory(folder);
     dialog->show();
     auto* model = dialog->findChild<QFileSystemModel*>();
@@ -486,8 +505,10 @@ class MainWindowTest : public QObject {
     QFileDialog* dialog = h.dialogs.front();
     QCOMPARE(dialog, h.form->OpenDialog1());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Load File"));
-    QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));
-    QCOMPARE(dialog->nameFilters().value(0), QStringLiteral("Text Files (*.txt)"));
+    QCOMPARE(dialog->defaultSuffix(), QString());
+    QCOMPARE(dialog->nameFilters().value(0),
+             QStringLiteral("Text and mark-up (*.txt *.html *.htm *.xhtml *.xml *.svg *.css *.js)"));
+    QVERIFY(dialog->nameFilters().contains(QStringLiteral("All files (*)")));
     if (outcome == "loaded") {
       QCOMPARE(h.Source().WholeText(), std::string("first\r\nsecond\r\n"));
       QCOMPARE(h.Output().Lines().LineCount(), 0);
@@ -586,6 +607,16 @@ class MainWindowTest : public QObject {
     }
     const QString file = QString::fromStdString(dir.File(output == "failing" ? "no folder/page.html" : "page.html"));
     h.answers << (output == "cancelled" ? QString() : file);
+    if (output == "empty") {
+      // No page: Save is not offered, and no empty file replaces anything.
+      QVERIFY(!h.Button("BitBtn9")->isEnabled());
+      QVERIFY(!h.form->findChild<QAction*>(QStringLiteral("Saveconvertedcode1"))->isEnabled());
+      QVERIFY(h.Run(trigger));
+      QVERIFY(h.dialogs.isEmpty());
+      QVERIFY(!QFile::exists(file));
+      return;
+    }
+    QVERIFY(h.Button("BitBtn9")->isEnabled());
     QVERIFY(h.Run(trigger));
     QCOMPARE(h.dialogs.value(0), h.form->SaveDialog1());
     QCOMPARE(h.dialogs.value(0)->defaultSuffix(), QStringLiteral("html"));
@@ -723,6 +754,21 @@ class MainWindowTest : public QObject {
     if (!opener.isEmpty()) {
       QCOMPARE(QString::fromStdString(testing::ReadFile(asked.toStdString())).trimmed(), TForm1::UserGuideUrl().toString());
     }
+    qputenv("PATH", path);
+  }
+
+  // A page of the user's that no program opens is not loaded into a web view
+  // of our own, which a large page would exhaust: the status bar says so.
+  void pageWithNoOpener() {
+    testing::TempDir dir;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(dir.File("")));
+    TForm1 form(clipboard_);
+    form.show();
+    form.OpenUrl(QUrl::fromLocalFile(QStringLiteral("/tmp/whole-page.html")));
+    QVERIFY(QTest::qWaitFor([&] { return LastAction(form).contains(QLatin1String("whole-page.html")); },
+                            10000));
+    QVERIFY(!form.findChild<QWidget*>(QStringLiteral("GuideWindow")));
     qputenv("PATH", path);
   }
 
@@ -875,41 +921,116 @@ class MainWindowTest : public QObject {
   }
 
   // A file dropped on the source editor loads as Load from File loads it.
+  // A drop anywhere on the window loads the first file; the others are named
+  // in the status bar as not loaded; what cannot be loaded loses nothing.
   void dropAFile_data() {
-    QTest::addColumn<bool>("exists");
-    QTest::newRow("file") << true;
-    QTest::newRow("missing file") << false;
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("error");
+    for (const char* target : {"source", "output", "window"}) {
+      QTest::addRow("%s, file", target) << target << QStringList{"dropped.txt"} << QString();
+      QTest::addRow("%s, two files", target) << target << QStringList{"dropped.txt", "other.txt"} << QString();
+    }
+    QTest::addRow("missing file") << "output" << QStringList{"gone.txt"} << "No such file or directory";
+    QTest::addRow("folder") << "output" << QStringList{"folder"} << "Is a directory";
   }
   void dropAFile() {
-    QFETCH(bool, exists);
+    QFETCH(QString, target);
+    QFETCH(QStringList, files);
+    QFETCH(QString, error);
     testing::TempDir dir;
     testing::WriteFile(dir.File("dropped.txt"), "one\ntwo\n");
-    const QString file = QString::fromStdString(dir.File(exists ? "dropped.txt" : "gone.txt"));
+    testing::WriteFile(dir.File("other.txt"), "other\n");
+    QVERIFY(QDir().mkdir(QString::fromStdString(dir.File("folder"))));
+    QList<QUrl> urls;
+    for (const QString& file : files) urls.append(QUrl::fromLocalFile(QString::fromStdString(dir.File(file.toStdString()))));
     Harness h(clipboard_);
     QVERIFY(h.Converted("keep me"));
     const std::string page = h.Output().WholeText();
 
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(file)});
-    QWidget* target = h.Source().viewport();
+    data.setUrls(urls);
+    QWidget* widget = target == "source" ? h.Source().viewport() : target == "output" ? h.Output().viewport()
+                                                                                      : static_cast<QWidget*>(h.form.get());
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
+    QApplication::sendEvent(widget, &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
+    QApplication::sendEvent(widget, &drop);
     QVERIFY(drop.isAccepted());
-    QVERIFY(h.dialogs.isEmpty());
-    if (exists) {
-      QCOMPARE(h.Source().WholeText(), std::string("one\r\ntwo\r\n"));
+    if (error.isEmpty()) {
+      QTRY_COMPARE(h.Source().WholeText(), std::string("one\r\ntwo\r\n"));
       QCOMPARE(h.Output().Lines().LineCount(), 0);
       QVERIFY(!h.PreviewShown());
       QVERIFY(h.errors.isEmpty());
+      QCOMPARE(LastAction(*h.form).contains(QStringLiteral("other 1 dropped were not loaded")),
+               files.size() == 2);
     } else {
-      QCOMPARE(h.errors, QStringList{QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(file)});
+      QTRY_COMPARE(h.errors, QStringList{QStringLiteral("Cannot open file \"%1\". %2.").arg(urls[0].toLocalFile(), error)});
       QCOMPARE(h.Source().WholeText(), std::string("keep me"));
       QVERIFY(h.Output().WholeText() == page);
       QVERIFY(h.PreviewShown());
     }
+    QVERIFY(h.dialogs.isEmpty());
+  }
+
+  // A page the user edited is replaced only when the user says so.
+  void editedPageAsksFirst() {
+    Harness h(clipboard_);
+    QVERIFY(h.Converted("<b>x</b>"));
+    h.Output().SetCaretPos(TCaretPos{1, 1});
+    QTest::keyClicks(&h.Output(), QStringLiteral("mine "));
+    const std::string edited = h.Output().WholeText();
+    h.confirmAnswer = false;
+    QVERIFY(h.Run(QStringLiteral("BitBtn3")));
+    QCOMPARE(h.questions.size(), 1);
+    QVERIFY(h.Output().WholeText() == edited);
+    h.confirmAnswer = true;
+    QVERIFY(h.Run(QStringLiteral("BitBtn3")));
+    QCOMPARE(h.questions.size(), 2);
+    QVERIFY(h.Output().WholeText() != edited);
+    // Convert's own page is no edit: converting again asks nothing.
+    QVERIFY(h.Run(QStringLiteral("BitBtn3")));
+    QCOMPARE(h.questions.size(), 2);
+  }
+
+  // A name typed without an extension is opened as typed, and the dialog
+  // leaves no completion list behind.
+  void typedNameLoads() {
+    testing::TempDir dir;
+    testing::WriteFile(dir.File("notes"), "typed\n");
+    testing::WriteFile(dir.File("notes.txt"), "not this one\n");
+    const QString folder = QString::fromStdString(dir.Path().string());
+    QStringList startFolders;
+    TWindowServices services;
+    services.runFileDialog = [&](QFileDialog& dialog) {
+      startFolders.append(QFileInfo(dialog.directory().path()).canonicalFilePath());
+      if (startFolders.size() > 1) return QString();
+      dialog.setDirectory(folder);
+      dialog.open();
+      auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!name) return QString();
+      QTest::keyClicks(name, QStringLiteral("note"));
+      QTest::qWait(300);  // the completion list gets its chance to open
+      QTest::keyClicks(name, QStringLiteral("s"));
+      QTest::keyClick(name, Qt::Key_Return);
+      if (!QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000)) return QString();
+      return dialog.result() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    QStringList errors;
+    services.showError = [&](const QString& text) { errors.append(text); };
+    TForm1 form(clipboard_, std::move(services));
+    form.show();
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BitBtn2")), Qt::LeftButton);
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(form.CodeEditor1()->WholeText(), std::string("typed\r\n"));
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      QVERIFY2(!widget->isVisible() || !widget->inherits("QAbstractItemView"), qPrintable(widget->objectName()));
+    }
+    // The next Load starts where the last file lay, wherever the dialog was left.
+    form.OpenDialog1()->setDirectory(QDir::rootPath());
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BitBtn2")), Qt::LeftButton);
+    QCOMPARE(startFolders.value(1), QFileInfo(folder).canonicalFilePath());
   }
 
   // The buttons show our own pictures, Close the platform's cancel picture.

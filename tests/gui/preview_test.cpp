@@ -2,8 +2,11 @@
 // The preview window: the bytes handed to the web view, and what the view makes
 // of them. Runs offscreen: the web engine renders without a display.
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -100,11 +103,11 @@ class PreviewTest : public QObject {
   }
 
   void loadsALargePage() {
-    constexpr int kLines = 9000;  // about 3 MB of page
+    constexpr int kLines = 8500;  // about 4 MB of page, below the limit of the whole page shown
     std::string source;
     for (int i = 0; i < kLines; ++i) source += "<p class=\"x\">A line of text &amp; mark-up</p>\r\n";
     const std::string text = testing::ConvertedPage(source);
-    QVERIFY(text.size() > 3'000'000);
+    QVERIFY(text.size() > 3'000'000 && text.size() < kPreviewWholeLimit);
     TForm3 form;
     form.SetTextSource([&] { return text; });
     // The load's progress shows while it runs, and goes when the page is there.
@@ -149,6 +152,63 @@ class PreviewTest : public QObject {
     QCOMPARE(both.size(), 2);
     QVERIFY(both[0].toDouble() > 0);
     QCOMPARE(both[0], both[1]);
+  }
+
+  // A page above the limit shows its first part, with a bar that offers the
+  // whole page in the browser; showing the same page again loads nothing.
+  void largePageShowsItsFirstPart() {
+    std::string source;
+    for (int i = 0; i < 4000; ++i) source += "<p>line " + std::to_string(i) + "</p>\r\n";
+    const std::string text = testing::ConvertedPage(source);
+    TForm3 form;
+    form.SetTextSource([&] { return text; });
+    form.SetWholeLimit(text.size() / 4);
+    QList<QUrl> opened;
+    form.SetUrlOpener([&](const QUrl& url) { opened.append(url); });
+    QVERIFY(ShowAndWait(form) >= 0);
+
+    auto* bar = form.findChild<QWidget*>(QStringLiteral("PreviewPartBar"));
+    QVERIFY(bar && bar->isVisible());
+    QVERIFY(form.LastPageBytes().size() <= static_cast<qsizetype>(text.size() / 4) + 40);
+    QVERIFY(PreviewBytes(text).startsWith(form.LastPageBytes().left(form.LastPageBytes().size() - 40)));
+    const QString last = RunScript(form.WebBrowser1()->page(),
+                                   "document.querySelector('code').textContent.trim().split('\\n').pop()").toString();
+    QVERIFY2(last.startsWith(QStringLiteral("<p>line ")) && last != QStringLiteral("<p>line 3999</p>"), qPrintable(last));
+
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("OpenWholePage")), Qt::LeftButton);
+    QCOMPARE(opened.size(), 1);
+    QFile whole(opened[0].toLocalFile());
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QVERIFY(whole.readAll() == PreviewBytes(text));
+
+    const QUrl shown = form.WebBrowser1()->url();
+    form.hide();
+    form.show();
+    QCOMPARE(form.WebBrowser1()->url(), shown);
+
+    // A small page: no bar.
+    form.hide();
+    form.SetWholeLimit(kPreviewWholeLimit);
+    QVERIFY(ShowAndWait(form) >= 0);
+    QVERIFY(!bar->isVisible());
+  }
+
+  // The context menu offers only what works on a page of our own.
+  void contextMenu() {
+    TForm3 form;
+    form.SetTextSource([] { return testing::ConvertedPage("x"); });
+    QVERIFY(ShowAndWait(form) >= 0);
+    std::unique_ptr<QMenu> menu(form.CreateContextMenu());
+    QList<QAction*> items;
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator()) items.append(action);
+    }
+    QWebEnginePage* page = form.WebBrowser1()->page();
+    const QList<QAction*> pageItems{page->action(QWebEnginePage::Copy), page->action(QWebEnginePage::SelectAll),
+                                    page->action(QWebEnginePage::Reload)};
+    QCOMPARE(items.mid(0, 3), pageItems);
+    QCOMPARE(items.size(), 4);
+    QCOMPARE(items[3]->text(), QStringLiteral("Open in browser"));
   }
 
   void okClosesTheWindow() {

@@ -5,7 +5,9 @@
 
 #include <QGuiApplication>
 #include <memory>
+#include <type_traits>
 
+#include "app/gui/clipboard_holder.h"
 #include "app/gui/qt_clipboard.h"
 #include "app/gui/quiet_start.h"
 
@@ -35,3 +37,10 @@ VARNEL_EXPORT void varnel_close_system_clipboard(varnel::TClipboard* clipboard) 
   delete clipboard;
   g_clipboardApplication.reset();
 }
+
+VARNEL_EXPORT void varnel_keep_clipboard(const char* program) { varnel::KeepClipboardAfterExit(program); }
+
+VARNEL_EXPORT int varnel_hold_clipboard() { return varnel::RunClipboardHolder(); }
+
+static_assert(std::is_same_v<decltype(&varnel_keep_clipboard), VarnelKeepClipboard>);
+static_assert(std::is_same_v<decltype(&varnel_hold_clipboard), VarnelHoldClipboard>);

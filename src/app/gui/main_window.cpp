@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,7 +45,8 @@
 #include "app/gui/status_labels.h"
 #include "app/gui/window_settings.h"
 #include "app/gui/code_editor.h"
-#include "app/gui/qt_clipboard.h"
+#include "app/gui/file_drop.h"
+#include "app/gui/load_dialog.h"
 #include "app/gui/scintilla.h"
 #include "app/install_layout.h"
 #include "app/varnel_version.h"
@@ -78,15 +80,6 @@ QUrl GuidePageUrl(const char* file) {
 // The designed pictures, drawn as our own: they stand over the theme's.
 QIcon ButtonIcon(const char* picture) {
   return QIcon(QStringLiteral(":/varnel/icons/%1.svg").arg(QLatin1String(picture)));
-}
-
-// The first local file a drag carries; empty when it carries none.
-QString DroppedFile(const QMimeData* data) {
-  if (!data || !data->hasUrls()) return {};
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) return url.toLocalFile();
-  }
-  return {};
 }
 
 // An editor shows its text from the first line, not where the caret was left.
@@ -194,7 +187,7 @@ QAbstractFileIconProvider* NameOnlyIcons() {
 
 }  // namespace
 
-// One run of Convert's export. The thread writes `failure` and `clipboardText`
+// One run of Convert's export. The thread writes `failure` and `prepared`
 // before it ends; the window reads them only after.
 struct TConversion {
   std::unique_ptr<TLineSnapshot> source;
@@ -202,36 +195,16 @@ struct TConversion {
   std::atomic<int> linesDone{0};
   std::atomic<int> lineCount{0};
   std::exception_ptr failure;
-  QString clipboardText;  // the page for the desktop clipboard, made on the thread too
-  std::unique_ptr<TPreparedText> prepared;  // the page as the output editor shows it, likewise
+  std::unique_ptr<TPreparedText> prepared;  // the page as the output editor shows it, made on the thread too
 };
 
 namespace {
 
-// Everything the page needs before it can be shown, made on the export
-// thread: its lines and document for the output editor, and its characters
-// for the desktop clipboard, side by side.
-void PreparePage(TConversion& conversion, const TClipBytes& page, bool desktopClipboard) {
-  std::exception_ptr textFailure;
-  std::jthread text;
-  if (desktopClipboard) {
-    text = StartThread([&] {
-      try {
-        conversion.clipboardText = TQtClipboard::PlainText(page);
-      } catch (...) {
-        textFailure = std::current_exception();
-      }
-    });
-  }
-  std::exception_ptr preparedFailure;
-  try {
-    if (conversion.prepared) conversion.prepared->PasteBlock(page, [&] { return conversion.cancelled.load(); });
-  } catch (...) {
-    preparedFailure = std::current_exception();
-  }
-  if (text.joinable()) text.join();
-  if (textFailure) std::rethrow_exception(textFailure);
-  if (preparedFailure) std::rethrow_exception(preparedFailure);
+// What the page needs before it can be shown, made on the export thread: its
+// lines and document for the output editor. The desktop clipboard holds the
+// page as the writer's bytes and makes its characters only when asked.
+void PreparePage(TConversion& conversion, const TClipBytes& page) {
+  if (conversion.prepared) conversion.prepared->PasteBlock(page, [&] { return conversion.cancelled.load(); });
 }
 
 }  // namespace
@@ -320,6 +293,11 @@ void TForm1::SetDefaultServices() {
   if (!services_.showAbout) {
     services_.showAbout = [this](const QString& text) {
       QMessageBox::information(this, tr("Information"), text);
+    };
+  }
+  if (!services_.confirm) {
+    services_.confirm = [this](const QString& question) {
+      return QMessageBox::question(this, QStringLiteral("Varnel"), question) == QMessageBox::Yes;
     };
   }
   if (!services_.openUrl) {
@@ -644,12 +622,7 @@ void TForm1::CloseAsked() {
 void TForm1::CreateDialogs() {
   openDialog1_ = new QFileDialog(this, tr("Load File"));
   openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
-  openDialog1_->setAcceptMode(QFileDialog::AcceptOpen);
-  // A name that does not exist may be chosen; the load then reports it.
-  openDialog1_->setFileMode(QFileDialog::AnyFile);
-  // "*" rather than "*.*": on Linux a name need not have a dot.
-  openDialog1_->setNameFilters({QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*)")});
-  openDialog1_->setDefaultSuffix(QStringLiteral("txt"));
+  SetUpLoadDialog(*openDialog1_);
   // The desktop's own dialog would read the files it lists; this one is ours.
   openDialog1_->setOption(QFileDialog::DontUseNativeDialog);
   openDialog1_->setIconProvider(NameOnlyIcons());
@@ -682,14 +655,19 @@ void TForm1::FormCreate() {
   connect(codeEditor1_, &TCodeEditor::EncodingChanged, this, &TForm1::ShowSourceEncoding);
   connect(codeEditor1_, &QsciScintilla::linesChanged, this, &TForm1::ShowSourceFacts);
   ShowSourceEncoding();
-  // A file dropped on the source editor loads as Load from File loads it.
-  codeEditor1_->viewport()->installEventFilter(this);
+  // A file dropped anywhere on the window loads as Load from File loads it.
+  auto* drop = new TFileDrop(*this, [this](const QStringList& files) { RunCommand([&] { LoadDropped(files); }); });
+  drop->Watch(*codeEditor1_->viewport());
+  drop->Watch(*codeEditor3_->viewport());
   // The output editor's context menu offers the formatted copy too.
   codeEditor3_->AddContextAction(actions_.copyFormatted);
   LetCtrlTabLeave(*codeEditor1_);
   LetCtrlTabLeave(*codeEditor3_);
   findChild<QLabel*>(QStringLiteral("Label2"))->setBuddy(codeEditor1_);
   findChild<QLabel*>(QStringLiteral("Label3"))->setBuddy(codeEditor3_);
+  // Typing into the output or deleting it all changes whether there is a page to save.
+  connect(codeEditor3_, &QsciScintilla::textChanged, this, &TForm1::ShowPageCommands);
+  ShowPageCommands();
   codeEditor1_->setFocus();
 
   exporter_ = std::make_unique<TExporterHTML>();
@@ -698,23 +676,6 @@ void TForm1::FormCreate() {
 const TScannerClass& TForm1::SourceLanguage() const { return ChooseLanguage(language_, sourceName_, embedded_); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (codeEditor1_ && watched == codeEditor1_->viewport()) {
-    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-      auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (DroppedFile(drag->mimeData()).isEmpty()) return false;
-      drag->acceptProposedAction();
-      return true;
-    }
-    if (event->type() == QEvent::Drop) {
-      auto* drop = static_cast<QDropEvent*>(event);
-      const QString name = DroppedFile(drop->mimeData());
-      if (name.isEmpty()) return false;
-      drop->acceptProposedAction();
-      RunCommand([&] { LoadSource(name); });
-      return true;
-    }
-    return false;
-  }
   // Close is the window's cancel button: Escape on any button runs it.
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
       static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
@@ -760,6 +721,12 @@ void TForm1::BitBtn1Click() {
     // The clipboard is read before anything is cleared, so a paste that fails
     // loses none of the user's text.
     const TPasteText text = ReadPasteText(clipboard_);
+    const size_t empty = text.privateFormat ? 1 : 0;  // a block's first byte is its mode
+    if (!text.block || text.block->size() <= empty) {
+      status_->ShowLastAction(tr("The clipboard holds no text to paste; nothing was changed."));
+      return;
+    }
+    if (!MayReplacePage()) return;
     codeEditor1_->ClearEditor();
     codeEditor3_->ClearEditor();
     bitBtn4_->hide();
@@ -769,7 +736,26 @@ void TForm1::BitBtn1Click() {
     setWindowTitle(QStringLiteral("Varnel"));
     ShowSourceFacts();
     status_->ShowLastAction(tr("Pasted %1 lines").arg(codeEditor1_->Lines().LineCount()));
+    ShowPageCommands();
   });
+}
+
+void TForm1::LoadDropped(const QStringList& files) {
+  if (LoadSource(files.constFirst()) && files.size() > 1) {
+    status_->ShowLastAction(tr("Loaded %1; one file at a time, so the other %2 dropped were not loaded.")
+                                 .arg(QFileInfo(files.constFirst()).fileName())
+                                 .arg(files.size() - 1));
+  }
+}
+
+bool TForm1::MayReplacePage() {
+  if (codeEditor3_->length() == 0 || !codeEditor3_->isModified()) return true;
+  return services_.confirm(QStringLiteral("The page in the output has been edited. Replace it?"));
+}
+
+void TForm1::ShowPageCommands() {
+  const bool page = codeEditor3_->length() > 0;
+  actions_.save->setEnabled(page);  // the button follows its action
 }
 
 void TForm1::BitBtn2Click() {
@@ -781,10 +767,11 @@ void TForm1::BitBtn2Click() {
   });
 }
 
-void TForm1::LoadSource(const QString& name) {
+bool TForm1::LoadSource(const QString& name) {
   // The file is read before anything is cleared, so a name that cannot be
   // read loses none of the user's text.
   RequireRegularFile(FileNameBytes(name));
+  if (!MayReplacePage()) return false;
   codeEditor1_->LoadFile(FileNameBytes(name));
   sourceName_ = FileNameBytes(name);
   codeEditor3_->ClearEditor();
@@ -796,6 +783,8 @@ void TForm1::LoadSource(const QString& name) {
   openDialog1_->setDirectory(QFileInfo(name).absolutePath());
   ShowSourceFacts();
   status_->ShowLastAction(tr("Loaded %1").arg(shortName));
+  ShowPageCommands();
+  return true;
 }
 
 // Convert exports on a thread of its own, so the window stays live; the page
@@ -807,6 +796,7 @@ void TForm1::BitBtn3Click() {
   // A cancelled export still running stops within a few lines; the exporter
   // is its until then.
   if (exportThread_.joinable()) exportThread_.join();
+  if (!MayReplacePage()) return;
   RunCommand([this] {
     // The export thread has ended: its scanners are free to change.
     std::unique_ptr<TCustomScanner>& scanner = exportScanners_[&SourceLanguage()];
@@ -826,12 +816,11 @@ void TForm1::BitBtn3Click() {
       if (hook) hook(done, count);
       return !conversion->cancelled;
     });
-    const bool desktopClipboard = dynamic_cast<TQtClipboard*>(&clipboard_) != nullptr;
     try {
-      exportThread_ = StartThread([this, conversion, desktopClipboard, exportScanner, title] {
+      exportThread_ = StartThread([this, conversion, exportScanner, title] {
         try {
           ExportPage(*exporter_, *exportScanner, *conversion->source, title);
-          if (!conversion->cancelled) PreparePage(*conversion, exporter_->SharedOutput(), desktopClipboard);
+          if (!conversion->cancelled) PreparePage(*conversion, exporter_->SharedOutput());
         } catch (...) {
           conversion->failure = std::current_exception();
         }
@@ -867,9 +856,6 @@ void TForm1::EndConversion() {
 void TForm1::ExportEnded(const std::shared_ptr<TConversion>& conversion) {
   if (conversion != conversion_) return;  // cancelled
   progressBar_->setValue(progressBar_->maximum());
-  if (auto* desktop = dynamic_cast<TQtClipboard*>(&clipboard_); desktop && !conversion->failure) {
-    desktop->SetPreparedText(exporter_->SharedOutput(), std::move(conversion->clipboardText));
-  }
   RunCommand([&] {
     codeEditor1_->WithModel([&](TEditorModel& source) {
       codeEditor3_->WithModel([&](TEditorModel& output) {
@@ -897,6 +883,7 @@ void TForm1::ExportEnded(const std::shared_ptr<TConversion>& conversion) {
                                 .arg(codeEditor3_->Lines().LineCount()));
   });
   if (status_->LastAction() == tr("Converting...")) status_->ShowLastAction(tr("Nothing converted"));
+  ShowPageCommands();
   EndConversion();
 }
 
@@ -920,6 +907,9 @@ void TForm1::CopyFormattedClick() {
 }
 
 void TForm1::BitBtn9Click() {
+  // With no page there is nothing to save, and an empty file would replace
+  // whatever the name held.
+  if (codeEditor3_->length() == 0) return;
   RunCommand([this] {
     const QString name = services_.runFileDialog(*saveDialog1_);
     if (name.isEmpty()) return;
@@ -949,13 +939,22 @@ void TForm1::OpenInDesktop(const QUrl& url) {
   connect(opener, &QProcess::errorOccurred, this, [this, opener, url](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
     opener->deleteLater();
-    ShowGuideWindow(url);
+    ShowInstead(url);
   });
   connect(opener, &QProcess::finished, this, [this, opener, url](int exitCode, QProcess::ExitStatus status) {
     opener->deleteLater();
-    if (status != QProcess::NormalExit || exitCode != 0) ShowGuideWindow(url);
+    if (status != QProcess::NormalExit || exitCode != 0) ShowInstead(url);
   });
   opener->start();
+}
+
+void TForm1::ShowInstead(const QUrl& url) {
+  if (url == UserGuideUrl() || url == ConvertersPageUrl()) {
+    ShowGuideWindow(url);
+    return;
+  }
+  // A page of the user's may be far too large for a web view of our own.
+  status_->ShowLastAction(tr("No program was found to open %1.").arg(url.toLocalFile()));
 }
 
 void TForm1::ShowGuideWindow(const QUrl& url) {

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <map>
@@ -54,6 +55,8 @@ struct TWindowServices {
   // Shows a failure's text (FailureText) in an error box.
   std::function<void(const QString& text)> showError;
   std::function<void(const QString& text)> showAbout;
+  // Asks a yes-or-no question; true for yes.
+  std::function<bool(const QString& question)> confirm;
   // Opens a page of the user guide: through the desktop, or where that fails
   // in a window of our own.
   std::function<void(const QUrl& url)> openUrl;
@@ -100,6 +103,8 @@ class TForm1 final : public QMainWindow {
   TExporterHTML& Exporter() const { return *exporter_; }
 
   void SetPreviewAction(std::function<void()> show) { services_.showPreview = std::move(show); }
+  // Opens a page in the user's browser, the way Help does.
+  void OpenUrl(const QUrl& url) { services_.openUrl(url); }
   static QUrl UserGuideUrl();
   static QUrl ConvertersPageUrl();
 
@@ -152,11 +157,21 @@ class TForm1 final : public QMainWindow {
                          int height);
   void RunCommand(const std::function<void()>& command);
   void ShowFailure(const std::string& message);
-  void LoadSource(const QString& name);
+  // False when the user chose to keep an edited page.
+  bool LoadSource(const QString& name);
+  // The first of the files dropped on the window; the others are named as not loaded.
+  void LoadDropped(const QStringList& files);
+  // False when the user edited the page in the output editor and would
+  // rather keep it than have it replaced.
+  bool MayReplacePage();
+  // Save is offered only for a page.
+  void ShowPageCommands();
   void ExportEnded(const std::shared_ptr<TConversion>& conversion);
   void EndConversion();
   void OpenInDesktop(const QUrl& url);
-  // The guide in a window of our own, where the desktop could not open it.
+  // Where the desktop could not open a page: the guide in a window of our
+  // own, any other page named in the status bar.
+  void ShowInstead(const QUrl& url);
   void ShowGuideWindow(const QUrl& url);
 
   TClipboard& clipboard_;

@@ -9,6 +9,10 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,6 +28,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <exception>
+#include <functional>
 
 #include "app/gui/main_window.h"
 #include "text/line_store.h"
@@ -83,6 +88,20 @@ void PrepareWebEngine() {
   }
 }
 
+QByteArray PreviewPartBytes(std::string_view text, size_t limit) {
+  text = text.substr(0, text.find('\0'));
+  if (text.size() > limit) {
+    // Cut after a line break, so that no character or reference is split.
+    const size_t end = text.find_last_of("\r\n", limit);
+    const size_t firstEnd = text.find_first_of("\r\n");
+    text = text.substr(0, end == std::string_view::npos ? firstEnd : end);
+  }
+  QByteArray bytes = PreviewBytes(text);
+  // The part ends inside the page's block; the browser closes what is open.
+  bytes.append("</code></pre></body></html>\r\n");
+  return bytes;
+}
+
 QByteArray PreviewBytes(std::string_view text) {
   text = text.substr(0, text.find('\0'));
   QByteArray bytes;
@@ -128,6 +147,26 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   connect(bitBtn1_, &QPushButton::clicked, this, &QDialog::accept);
   panelLayout->addWidget(bitBtn1_, 0, Qt::AlignTop);
   // The view goes above the panel once the window is first shown.
+  partBar_ = new QFrame(this);
+  partBar_->setObjectName(QStringLiteral("PreviewPartBar"));
+  partBar_->setFrameStyle(QFrame::StyledPanel);
+  partBar_->setAutoFillBackground(true);
+  QPalette notice = partBar_->palette();
+  notice.setColor(QPalette::Window, QColor(0xFF, 0xF4, 0xCE));
+  notice.setColor(QPalette::WindowText, Qt::black);
+  partBar_->setPalette(notice);
+  auto* barLayout = new QHBoxLayout(partBar_);
+  barLayout->setContentsMargins(10, 4, 10, 4);
+  partLabel_ = new QLabel(partBar_);
+  partLabel_->setObjectName(QStringLiteral("PreviewPartLabel"));
+  partLabel_->setWordWrap(true);
+  barLayout->addWidget(partLabel_, 1);
+  auto* whole = new QPushButton(QStringLiteral("Open the whole page in the browser"), partBar_);
+  whole->setObjectName(QStringLiteral("OpenWholePage"));
+  connect(whole, &QPushButton::clicked, this, &TForm3::OpenWholePage);
+  barLayout->addWidget(whole);
+  partBar_->hide();
+  layout_->addWidget(partBar_);
   layout_->addStretch(1);
   layout_->addWidget(panel1_);
 
@@ -162,8 +201,77 @@ void TForm3::CreateBrowser() {
   browserArea_->addWidget(webBrowser1_);
   browserArea_->addWidget(blankSheet_);
   connect(webBrowser1_, &QWebEngineView::loadProgress, progress_, &QProgressBar::setValue);
-  delete layout_->takeAt(0);  // the stretch that held its place
-  layout_->insertWidget(0, browserArea_, 1);
+  // Only what works on a page of our own: no Back, no Save page, no View source.
+  webBrowser1_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(webBrowser1_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu* menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(webBrowser1_->mapToGlobal(at));
+  });
+  // A renderer that ends leaves a grey view; the next showing loads again.
+  connect(webBrowser1_->page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
+    shown_ = false;
+    partLabel_->setText(QStringLiteral("The preview has stopped. Reload, or open the page in the browser."));
+    partBar_->show();
+  });
+  delete layout_->takeAt(1);  // the stretch that held its place, below the bar
+  layout_->insertWidget(1, browserArea_, 1);
+}
+
+QMenu* TForm3::CreateContextMenu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("PreviewMenu"));
+  if (webBrowser1_) {
+    QWebEnginePage* page = webBrowser1_->page();
+    for (QWebEnginePage::WebAction action : {QWebEnginePage::Copy, QWebEnginePage::SelectAll, QWebEnginePage::Reload}) {
+      menu->addAction(page->action(action));
+    }
+  }
+  menu->addSeparator();
+  QAction* open = menu->addAction(QStringLiteral("Open in browser"));
+  open->setObjectName(QStringLiteral("OpenInBrowser"));
+  connect(open, &QAction::triggered, this, &TForm3::OpenWholePage);
+  return menu;
+}
+
+void TForm3::ShowPartBar(size_t shown, size_t whole) {
+  if (shown == 0) {
+    partBar_->hide();
+    return;
+  }
+  const auto megabytes = [](size_t bytes) { return QString::number(static_cast<double>(bytes) / (1 << 20), 'f', 1); };
+  partLabel_->setText(QStringLiteral("This page is %1 MB, too large to preview whole; its first %2 MB are shown.")
+                          .arg(megabytes(whole), megabytes(shown)));
+  partBar_->show();
+}
+
+void TForm3::OpenWholePage() {
+  try {
+    if (!wholePageFolder_) {
+      wholePageFolder_ = std::make_unique<QTemporaryDir>();
+      if (!wholePageFolder_->isValid()) {
+        const QString reason = wholePageFolder_->errorString();
+        wholePageFolder_.reset();
+        reportError_(FailureText("Cannot create a folder for the page. " + reason.toStdString()));
+        return;
+      }
+    }
+    // A new name each time: the browser may still show the last one.
+    const QString name = wholePageFolder_->filePath(QStringLiteral("page-%1.html").arg(++pageNumber_));
+    QSaveFile file(name);
+    const QByteArray bytes = PreviewBytes(textSource_ ? textSource_() : std::string());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+      reportError_(FailureText("Cannot create file \"" + name.toStdString() + "\". " + file.errorString().toStdString()));
+      return;
+    }
+    if (openUrl_) {
+      openUrl_(QUrl::fromLocalFile(name));
+    } else {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(name));
+    }
+  } catch (const std::exception& e) {
+    reportError_(FailureText(e.what()));
+  }
 }
 
 void TForm3::showEvent(QShowEvent* event) {
@@ -178,7 +286,13 @@ void TForm3::showEvent(QShowEvent* event) {
 void TForm3::FormShow() {
   try {
     if (!webBrowser1_) CreateBrowser();
-    LoadHtmlIntoBrowser(webBrowser1_, textSource_ ? textSource_() : std::string());
+    const std::string text = textSource_ ? textSource_() : std::string();
+    const size_t hash = std::hash<std::string_view>()(text);
+    if (shown_ && text.size() == shownSize_ && hash == shownHash_) return;
+    shown_ = false;
+    LoadHtmlIntoBrowser(webBrowser1_, text);
+    shownSize_ = text.size();
+    shownHash_ = hash;
   } catch (const std::exception& e) {
     reportError_(FailureText(e.what()));
   }
@@ -197,7 +311,15 @@ void TForm3::LoadHtmlIntoBrowser(QWebEngineView* view, std::string_view text) {
     disconnect(connection);
     if (!limit.isActive()) return;  // never loaded: the blank page stays
   }
-  handler_->SetPage(PreviewBytes(text));
+  const size_t whole = text.substr(0, text.find('\0')).size();
+  if (whole > wholeLimit_) {
+    handler_->SetPage(PreviewPartBytes(text, wholeLimit_));
+    ShowPartBar(static_cast<size_t>(handler_->Page().size()), whole);
+  } else {
+    handler_->SetPage(PreviewBytes(text));
+    ShowPartBar(0, whole);
+  }
+  connect(view, &QWebEngineView::loadFinished, this, [this](bool ok) { shown_ = ok; }, Qt::SingleShotConnection);
   if (browserArea_ && view->parentWidget() == browserArea_) {
     browserArea_->setCurrentWidget(blankSheet_);
     progress_->setValue(0);

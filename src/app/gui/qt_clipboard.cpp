@@ -4,9 +4,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QThreadPool>
 #include <utility>
 
+#include "app/gui/block_mime_data.h"
 #include "app/gui/byte_text.h"
 #include "platform/errors.h"
 #include "text/editor_model.h"
@@ -41,40 +41,23 @@ void TQtClipboard::Open() {
 void TQtClipboard::Close() {
   open_ = false;
   if (!pending_) return;
-  // The text handed over before goes with its data; a page's is large, and
-  // is freed on a pool thread, not on the window's.
-  QString previous = placed_ ? placed_->text() : QString();
-  placed_ = pending_.get();
   // The desktop clipboard takes ownership of the data.
   DesktopClipboard()->setMimeData(pending_.release());
-  if (!previous.isEmpty()) QThreadPool::globalInstance()->start([text = std::move(previous)]() mutable { text = QString(); });
 }
 
-void TQtClipboard::Clear() { pending_ = std::make_unique<QMimeData>(); }
+void TQtClipboard::Clear() { pending_ = std::make_unique<TBlockMimeData>(); }
 
 void TQtClipboard::SetData(TClipFormat format, TClipBytes bytes) {
-  if (!pending_) pending_ = std::make_unique<QMimeData>();
+  if (!pending_) pending_ = std::make_unique<TBlockMimeData>();
   const std::string_view data = bytes ? std::string_view(*bytes) : std::string_view();
-  if (format == CF_TEXT && bytes && bytes == preparedBlock_) {
-    pending_->setText(std::exchange(preparedText_, QString()));
-    preparedBlock_.reset();
-  } else if (format == CF_TEXT || format == CF_UTF8TEXT) {
-    // A text target carries its length; the text ends at its first NUL.
-    pending_->setText(BytesToQString(data.substr(0, data.find('\0')),
-                                     format == CF_UTF8TEXT ? TTextEncoding::Utf8 : TTextEncoding::Windows1252));
+  if (format == CF_TEXT || format == CF_UTF8TEXT) {
+    // The characters are made when a program asks for them; a text target
+    // carries its length, and the text ends at its first NUL.
+    pending_->SetTextBlock(bytes ? bytes : MakeClipBytes(std::string()),
+                           format == CF_UTF8TEXT ? TTextEncoding::Utf8 : TTextEncoding::Windows1252);
   } else {
     pending_->setData(MimeTypeOfFormat(format), QByteArray(data.data(), static_cast<qsizetype>(data.size())));
   }
-}
-
-QString TQtClipboard::PlainText(const TClipBytes& block) {
-  const std::string_view data = block ? std::string_view(*block) : std::string_view();
-  return BytesToQString(data.substr(0, data.find('\0')), TTextEncoding::Windows1252);
-}
-
-void TQtClipboard::SetPreparedText(TClipBytes block, QString text) {
-  preparedBlock_ = std::move(block);
-  preparedText_ = std::move(text);
 }
 
 bool TQtClipboard::HasFormat(TClipFormat format) {

@@ -8,14 +8,14 @@
 // Between Open and Close the formats set are collected and handed to the
 // desktop in one piece when the clipboard is closed.
 
-#include <QMimeData>
-#include <QPointer>
 #include <QString>
 #include <memory>
 
 #include "platform/clipboard.h"
 
 namespace varnel {
+
+class TBlockMimeData;
 
 // The MIME type a format travels under; empty for plain text.
 QString MimeTypeOfFormat(TClipFormat format);
@@ -32,20 +32,9 @@ class TQtClipboard final : public TClipboard {
   bool HasFormat(TClipFormat format) override;
   TClipBytes GetData(TClipFormat format) override;
 
-  // The characters SetData gives the desktop for a block as plain text; safe
-  // on any thread, so that a large page can be turned ahead of time, off the
-  // window's thread.
-  static QString PlainText(const TClipBytes& block);
-  // Characters made by PlainText for a block: the next SetData of that block
-  // as plain text uses them instead of turning the block again.
-  void SetPreparedText(TClipBytes block, QString text);
-
  private:
   bool open_ = false;
-  TClipBytes preparedBlock_;
-  QString preparedText_;
-  std::unique_ptr<QMimeData> pending_;  // what Close hands over, when anything was set
-  QPointer<QMimeData> placed_;  // what Close handed over last, while the desktop clipboard holds it
+  std::unique_ptr<TBlockMimeData> pending_;  // what Close hands over, when anything was set
 };
 
 }  // namespace varnel

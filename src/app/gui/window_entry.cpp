@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "app/gui/app_icon.h"
+#include "app/gui/clipboard_holder.h"
 #include "app/gui/code_editor.h"
 #include "app/gui/main_window.h"
 #include "app/gui/preview_window.h"
@@ -37,9 +38,12 @@ VARNEL_EXPORT int varnel_run_window(int argc, char** argv) {
   varnel::TForm1 form1(clipboard, std::move(services));
   varnel::TForm3 form3(&form1);
   form3.SetTextSource([&form1] { return form1.CodeEditor3()->WholeText(); });
+  form3.SetUrlOpener([&form1](const QUrl& url) { form1.OpenUrl(url); });
   form1.SetPreviewAction([&form3] { form3.exec(); });
   form1.show();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  varnel::KeepClipboardAfterExit("/proc/self/exe");
+  return status;
 }
 
 // The program calls it through this type.

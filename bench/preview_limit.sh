@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Where the preview's web view stops showing a whole page within 5 seconds and
+# 2 GB: pages of the corpus's HTML source cut to growing sizes, each shown whole
+# in the preview under Xvfb, with the time until it has loaded and the peak
+# memory of the web engine's processes. The preview's limit
+# (kPreviewWholeLimit in src/app/gui/preview_window.h) is set from this table.
+#
+#   bash bench/preview_limit.sh [SOURCE-KB...]
+#
+# Builds Release with the window module and the benchmarks in build-release.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-release"
+corpus=${VARNEL_CORPUS_DIR:-$root/../shared/corpus}
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_WERROR=ON -DVARNEL_BENCH=ON >/dev/null
+fi
+cmake --build "$build" --target varnel varnel_gui varnel_preview_limit >/dev/null
+
+work="$build/preview-limit"
+mkdir -p "$work"
+pages=()
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(500 1000 1500 2000 3000 4000)
+for kb in "${sizes[@]}"; do
+  head -c $((kb * 1000)) "$corpus/large-whatwg-html-source-2010.html" >"$work/source.html"
+  env -u DISPLAY -u WAYLAND_DISPLAY "$build/src/app/varnel" "$work/source.html" "$work/page-$kb.html"
+  pages+=("$work/page-$kb.html")
+done
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/varnel_preview_limit" "${pages[@]}"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The window's memory against the command line's for the same large source:
+# the corpus repeated to VARNEL_WINDOW_SOURCE_MB (default 29) MB, converted by
+# `varnel IN OUT` (peak, with /usr/bin/time -v) and by the window's Convert
+# under Xvfb, with the desktop clipboard (peak, and held after Convert).
+#
+#   bash bench/window_memory.sh
+#
+# Builds Release with the window module and the benchmarks in build-release.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-release"
+size_mb=${VARNEL_WINDOW_SOURCE_MB:-29}
+corpus=${VARNEL_CORPUS_DIR:-$root/../shared/corpus}
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_WERROR=ON -DVARNEL_BENCH=ON >/dev/null
+fi
+cmake --build "$build" --target varnel varnel_gui varnel_window_memory >/dev/null
+
+work="$build/window-memory"
+mkdir -p "$work"
+source="$work/source-${size_mb}MB.html"
+if [ ! -f "$source" ]; then
+  : >"$source"
+  while [ "$(stat -c %s "$source")" -lt $((size_mb * 1000 * 1000)) ]; do
+    cat "$corpus/large-whatwg-html-source-2010.html" >>"$source"
+  done
+  truncate -s $((size_mb * 1000 * 1000)) "$source"
+fi
+
+env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/time -v -o "$work/time.txt" "$build/src/app/varnel" "$source" "$work/page.html"
+cli_kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
+echo "source $(($(stat -c %s "$source") / 1048576)) MiB, page $(($(stat -c %s "$work/page.html") / 1048576)) MiB"
+echo "command line: peak $((cli_kib / 1024)) MiB"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/varnel_window_memory" "$source"
+rm -f "$work/page.html" "$work/time.txt"

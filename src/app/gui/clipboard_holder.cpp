@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/gui/clipboard_holder.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QtGlobal>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/gui/quiet_start.h"
+#include "app/gui_module.h"
+
+extern char** environ;
+
+namespace varnel {
+namespace {
+
+// Long enough for a loaded machine to start the holder and hand it a large page.
+constexpr int kHolderStartMs = 30000;
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+void WriteNumber(std::string& out, uint64_t value) {
+  for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+// The formats as the holder reads them: for each, the length of its MIME
+// type, the type, the length of its bytes and the bytes, lengths as 8 bytes
+// with the lowest first.
+bool WriteFormats(int fd, const QMimeData& data) {
+  for (const QString& format : data.formats()) {
+    const QByteArray type = format.toUtf8();
+    const QByteArray bytes = data.data(format);
+    std::string header;
+    WriteNumber(header, static_cast<uint64_t>(type.size()));
+    header.append(type.constData(), static_cast<size_t>(type.size()));
+    WriteNumber(header, static_cast<uint64_t>(bytes.size()));
+    if (!WriteAll(fd, header.data(), header.size()) ||
+        !WriteAll(fd, bytes.constData(), static_cast<size_t>(bytes.size()))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+QByteArray ReadAll(int fd) {
+  QByteArray all;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return all;
+    all.append(buffer, got);
+  }
+}
+
+// Null when the bytes are not whole formats.
+std::unique_ptr<QMimeData> ReadFormats(const QByteArray& all) {
+  auto data = std::make_unique<QMimeData>();
+  qsizetype at = 0;
+  const auto number = [&](uint64_t& value) {
+    if (all.size() - at < 8) return false;
+    value = 0;
+    for (int i = 0; i < 8; ++i) value |= static_cast<uint64_t>(static_cast<unsigned char>(all[at + i])) << (8 * i);
+    at += 8;
+    return value <= static_cast<uint64_t>(all.size() - at);
+  };
+  while (at < all.size()) {
+    uint64_t typeSize = 0;
+    if (!number(typeSize)) return nullptr;
+    const QString type = QString::fromUtf8(all.constData() + at, static_cast<qsizetype>(typeSize));
+    at += static_cast<qsizetype>(typeSize);
+    uint64_t size = 0;
+    if (!number(size)) return nullptr;
+    data->setData(type, all.mid(at, static_cast<qsizetype>(size)));
+    at += static_cast<qsizetype>(size);
+  }
+  return data->formats().isEmpty() ? nullptr : std::move(data);
+}
+
+// A clipboard manager (the owner of CLIPBOARD_MANAGER) copies the content
+// when Qt's clipboard goes. Asked through a connection of our own, with
+// libxcb loaded as Qt loads it.
+bool X11ClipboardManagerRuns() {
+  struct xcb_connection_t;
+  struct Cookie {
+    unsigned int sequence;
+  };
+  struct AtomReply {
+    uint8_t response_type, pad0;
+    uint16_t sequence;
+    uint32_t length, atom;
+  };
+  struct OwnerReply {
+    uint8_t response_type, pad0;
+    uint16_t sequence;
+    uint32_t length, owner;
+  };
+  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!xcb) return false;
+  const auto find = [xcb](const char* name) { return dlsym(xcb, name); };
+  const auto connect = reinterpret_cast<xcb_connection_t* (*)(const char*, int*)>(find("xcb_connect"));
+  const auto hasError = reinterpret_cast<int (*)(xcb_connection_t*)>(find("xcb_connection_has_error"));
+  const auto disconnect = reinterpret_cast<void (*)(xcb_connection_t*)>(find("xcb_disconnect"));
+  const auto internAtom =
+      reinterpret_cast<Cookie (*)(xcb_connection_t*, uint8_t, uint16_t, const char*)>(find("xcb_intern_atom"));
+  const auto atomReply =
+      reinterpret_cast<AtomReply* (*)(xcb_connection_t*, Cookie, void**)>(find("xcb_intern_atom_reply"));
+  const auto getOwner = reinterpret_cast<Cookie (*)(xcb_connection_t*, uint32_t)>(find("xcb_get_selection_owner"));
+  const auto ownerReply =
+      reinterpret_cast<OwnerReply* (*)(xcb_connection_t*, Cookie, void**)>(find("xcb_get_selection_owner_reply"));
+  bool runs = false;
+  if (connect && hasError && disconnect && internAtom && atomReply && getOwner && ownerReply) {
+    xcb_connection_t* connection = connect(nullptr, nullptr);
+    if (connection && hasError(connection) == 0) {
+      static constexpr char kName[] = "CLIPBOARD_MANAGER";
+      AtomReply* atom = atomReply(connection, internAtom(connection, 1, sizeof kName - 1, kName), nullptr);
+      if (atom && atom->atom != 0) {
+        OwnerReply* owner = ownerReply(connection, getOwner(connection, atom->atom), nullptr);
+        runs = owner && owner->owner != 0;
+        std::free(owner);
+      }
+      std::free(atom);
+    }
+    if (connection) disconnect(connection);
+  }
+  dlclose(xcb);
+  return runs;
+}
+
+// Starts the holder as a fresh process (never a fork of this one, whose Qt
+// threads would not survive it), in a session of its own with no terminal,
+// its standard error on /dev/null: a shell's $(...) waits for no output of
+// its. Returns its pid, or -1.
+pid_t StartHolder(const char* program, int input, int ready) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return -1;
+  }
+  posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, ready, STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // It must not keep the folder the run started in busy.
+  posix_spawn_file_actions_addchdir_np(&actions, "/");
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  // The unattended run ignores SIGPIPE; the holder ends as any program does.
+  sigaddset(&signals, SIGPIPE);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<std::string> variables;
+  for (char** variable = environ; variable && *variable; ++variable) {
+    if (std::strncmp(*variable, kClipboardHolderVariable, std::strlen(kClipboardHolderVariable)) != 0) {
+      variables.emplace_back(*variable);
+    }
+  }
+  variables.push_back(std::string(kClipboardHolderVariable) + "=1");
+  std::vector<char*> environment;
+  for (std::string& variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+  // Named as the program it is, not as the link it was started through.
+  std::string name(4096, '\0');
+  const ssize_t length = readlink(program, name.data(), name.size() - 1);
+  name = length > 0 ? name.substr(0, static_cast<size_t>(length)) : std::string(program);
+  char* arguments[] = {name.data(), nullptr};
+
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program, &actions, &attributes, arguments, environment.data()) != 0) pid = -1;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+}  // namespace
+
+void KeepClipboardAfterExit(const char* program) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  const QString platform = QGuiApplication::platformName();
+  const bool x11 = platform == QLatin1String("xcb");
+  if (!x11 && platform != QLatin1String("wayland")) return;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QMimeData* data = clipboard->ownsClipboard() ? clipboard->mimeData() : nullptr;
+  if (!data || data->formats().isEmpty()) return;
+  if (x11 && X11ClipboardManagerRuns()) return;
+
+  // The formats go through memory with no name; the holder reads them as its
+  // standard input.
+  const int input = memfd_create("varnel-clipboard", MFD_CLOEXEC);
+  if (input < 0) return;
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) {
+    close(input);
+    return;
+  }
+  pid_t holder = -1;
+  if (WriteFormats(input, *data) && lseek(input, 0, SEEK_SET) == 0) holder = StartHolder(program, input, ready[1]);
+  close(input);
+  close(ready[1]);
+  if (holder > 0) {
+    // The holder owns the clipboard once it writes its byte; it ends it by
+    // ending, having failed. Either way this program may go.
+    pollfd wait{ready[0], POLLIN, 0};
+    while (poll(&wait, 1, kHolderStartMs) < 0 && errno == EINTR) {
+    }
+    // The holder is reaped by whoever adopts it once this program ends.
+  }
+  close(ready[0]);
+}
+
+int RunClipboardHolder() {
+  QuietenStartup();
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  std::unique_ptr<QMimeData> data = ReadFormats(ReadAll(STDIN_FILENO));
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null >= 0) dup2(null, STDIN_FILENO);
+  if (!data) return 1;
+
+  int argc = 1;
+  char name[] = "varnel";
+  char* argv[] = {name, nullptr};
+  QGuiApplication application(argc, argv);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setMimeData(data.release());
+  if (!clipboard->ownsClipboard()) return 1;
+  const char byte = 1;
+  WriteAll(STDOUT_FILENO, &byte, 1);
+  if (null >= 0) {
+    dup2(null, STDOUT_FILENO);
+    close(null);
+  }
+  QObject::connect(clipboard, &QClipboard::changed, &application, [clipboard](QClipboard::Mode mode) {
+    if (mode == QClipboard::Clipboard && !clipboard->ownsClipboard()) QCoreApplication::quit();
+  });
+  return QGuiApplication::exec();
+}
+
+}  // namespace varnel
