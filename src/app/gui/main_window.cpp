@@ -295,11 +295,6 @@ void TForm1::SetDefaultServices() {
       QMessageBox::information(this, tr("Information"), text);
     };
   }
-  if (!services_.confirm) {
-    services_.confirm = [this](const QString& question) {
-      return QMessageBox::question(this, QStringLiteral("Varnel"), question) == QMessageBox::Yes;
-    };
-  }
   if (!services_.openUrl) {
     services_.openUrl = [this](const QUrl& url) { OpenInDesktop(url); };
   }
@@ -750,7 +745,7 @@ void TForm1::LoadDropped(const QStringList& files) {
 
 bool TForm1::MayReplacePage() {
   if (codeEditor3_->length() == 0 || !codeEditor3_->isModified()) return true;
-  return services_.confirm(QStringLiteral("The page in the output has been edited. Replace it?"));
+  return services_.confirm(tr("The page in the output has been edited and not saved. Replace it and lose the edits?"));
 }
 
 void TForm1::ShowPageCommands() {

@@ -55,8 +55,6 @@ struct TWindowServices {
   // Shows a failure's text (FailureText) in an error box.
   std::function<void(const QString& text)> showError;
   std::function<void(const QString& text)> showAbout;
-  // Asks a yes-or-no question; true for yes.
-  std::function<bool(const QString& question)> confirm;
   // Opens a page of the user guide: through the desktop, or where that fails
   // in a window of our own.
   std::function<void(const QUrl& url)> openUrl;
