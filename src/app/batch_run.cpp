@@ -30,6 +30,27 @@
 namespace varnel {
 namespace {
 
+// A read text's lines as the export reads them: four bytes a line, unless the
+// tabs are to be expanded, which writes lines anew.
+class TExportText {
+ public:
+  TExportText(std::string bytes, TEncodingChoice encoding, const std::string& failure, int tabSize) {
+    if (tabSize > 0) {
+      store_.emplace();
+      store_->LoadText(std::move(bytes), encoding, failure);
+      ExpandTabs(*store_, tabSize);
+    } else {
+      text_.emplace(std::move(bytes), encoding, failure);
+    }
+  }
+  const TLineSource& Lines() const { return store_ ? static_cast<const TLineSource&>(*store_) : *text_; }
+  bool FromUtf16() const { return store_ ? store_->ReadFromUtf16() : text_->ReadFromUtf16(); }
+
+ private:
+  std::optional<TLineStore> store_;
+  std::optional<TTextLines> text_;
+};
+
 namespace fs = std::filesystem;
 
 std::string Argument(const TArguments& arguments, size_t index) {
@@ -180,26 +201,11 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
       std::string bytes = fromStandardInput ? ReadStandardInput(startStream) : ReadWholeFile(input, startStream);
       const std::string failure = fromStandardInput ? std::string("Cannot read standard input. ")
                                                     : "Cannot open file \"" + QuotedName(AbsolutePath(input)) + "\". ";
-      // The text's lines as the export reads them: four bytes a line unless
-      // the tabs are to be expanded, which writes lines anew.
-      std::optional<TLineStore> store;
-      std::optional<TTextLines> text;
-      const TLineSource* source = nullptr;
-      bool fromUtf16 = false;
-      if (options.tabSize > 0) {
-        store.emplace();
-        store->LoadText(std::move(bytes), encoding, failure);
-        ExpandTabs(*store, options.tabSize);
-        source = &*store;
-        fromUtf16 = store->ReadFromUtf16();
-      } else {
-        text.emplace(std::move(bytes), encoding, failure);
-        source = &*text;
-        fromUtf16 = text->ReadFromUtf16();
-      }
+      std::optional<TExportText> text;
+      text.emplace(std::move(bytes), encoding, failure, options.tabSize);
       // What the warnings need of the source, which is let go as soon as the
       // page is made: the page file is written and flushed after that.
-      const std::string warnings = Warnings(*source, fromUtf16, encoding, {});
+      const std::string warnings = Warnings(text->Lines(), text->FromUtf16(), encoding, {});
 
       // A file is written while the page is made. One that cannot be created
       // fails the run only once the page is on the clipboard, as Convert then
@@ -207,8 +213,7 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
       // clipboard.
       openOutput();
       exporter.SetStream(file ? &*file : nullptr);
-      ExportWholeText(exporter, *scanner, *source, title);
-      store.reset();
+      ExportWholeText(exporter, *scanner, text->Lines(), title);
       text.reset();
       // The page file gets the exporter's page as it is: the output editor of
       // Convert would take it as its lines and save it unchanged, since the
@@ -271,6 +276,7 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
   for (unsigned w = 0; w < workers; ++w) {
     auto worker = std::make_unique<TWorker>();
     worker->exporter.SetAsPlainText(true);
+    worker->exporter.SetKeepPage(false);
     worker->exporter.SetTitle(options.title ? *options.title : kConvertTitle);
     ApplyPageOptions(worker->exporter, options);
     crew.push_back(std::move(worker));
@@ -282,24 +288,31 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
       if (failed[i]) continue;
       std::ostringstream report;
       const bool converted = Reported(report, files[i], [&] {
-        TLineStore lines;
-        lines.LoadFile(files[i], encoding);
-        if (options.tabSize > 0) ExpandTabs(lines, options.tabSize);
+        const TExportText text(ReadWholeFile(files[i]), encoding,
+                               "Cannot open file \"" + QuotedName(AbsolutePath(files[i])) + "\". ", options.tabSize);
         const TScannerClass* language = &ChooseLanguage(options.language, files[i], options.embedded);
         std::unique_ptr<TCustomScanner>& scanner = worker.scanners[language];
         if (!scanner) scanner = MakeScanner(*language);
-        UseScanner(worker.exporter, *scanner);
-        worker.exporter.ExportText(&lines);
         // The folder is made only for a page to write.
         std::error_code error;
         fs::create_directories(folder, error);
         if (error) {
           throw Exception("Cannot create folder \"" + QuotedName(AbsolutePath(folder)) + "\". " + error.message());
         }
-        TFileReplacer file(outputs[i]);
-        file.Write(worker.exporter.Output());
-        file.Commit();
-        report << Warnings(lines, lines.ReadFromUtf16(), encoding, files[i]);
+        // The page goes to its file as it is made, and only a few MiB of it
+        // are held at a time.
+        TPageFile file(outputs[i]);
+        worker.exporter.SetStream(&file);
+        try {
+          UseScanner(worker.exporter, *scanner);
+          worker.exporter.ExportText(&text.Lines());
+        } catch (...) {
+          worker.exporter.SetStream(nullptr);
+          throw;
+        }
+        worker.exporter.SetStream(nullptr);
+        file.Commit(worker.exporter.PageSize());
+        report << Warnings(text.Lines(), text.FromUtf16(), encoding, files[i]);
       });
       failed[i] = converted ? 0 : 1;
       reports[i] = report.str();

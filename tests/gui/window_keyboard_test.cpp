@@ -41,6 +41,11 @@ struct Window {
   }
   QWidget* Focused() const { return QApplication::focusWidget(); }
   QString FocusedName() const { return Focused() ? Focused()->objectName() : QString(); }
+  // A page in the output, as Convert leaves it: Save is enabled only then.
+  void ShowAPage() {
+    form->CodeEditor3()->InsertAtCaret("<p>page</p>");
+    form->CodeEditor3()->setModified(false);
+  }
   bool Convert(std::string_view text) {
     form->CodeEditor1()->InsertAtCaret(text);
     form->Actions().convert->trigger();
@@ -91,6 +96,7 @@ class WindowKeyboardTest : public QObject {
     QFETCH(QString, from);
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w.ShowAPage();
     std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
     for (QAction* item : w.form->findChildren<QAction*>()) {
       if (item->objectName().isEmpty()) continue;
@@ -112,6 +118,7 @@ class WindowKeyboardTest : public QObject {
   void tabOrder() {
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w.ShowAPage();
     TCodeEditor* source = w.form->CodeEditor1();
     source->setFocus();
     QVERIFY(QTest::qWaitFor([&] { return w.Focused() == source; }));
@@ -137,7 +144,7 @@ class WindowKeyboardTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return w.Focused() == w.form->CodeEditor3(); }));
     QTest::keyClick(w.Focused(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(w.FocusedName(), QStringLiteral("BitBtn3"));
-    QVERIFY(w.form->CodeEditor3()->WholeText().empty());
+    QCOMPARE(w.form->CodeEditor3()->WholeText(), std::string("<p>page</p>"));
   }
 
   // Escape on a button closes at once, unless an edited page would be lost:

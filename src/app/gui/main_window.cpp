@@ -579,6 +579,7 @@ void TForm1::RestoreState() {
   pageOptions_->SetOptions(state.page);
   recent_->SetFiles(state.recentFiles);
   if (!state.lastFolder.isEmpty()) {
+    loadFolder_ = state.lastFolder;
     openDialog1_->setDirectory(state.lastFolder);
     saveDialog1_->setDirectory(state.lastFolder);
   }
@@ -590,7 +591,7 @@ void TForm1::SaveState() const {
   state.geometry = saveGeometry();
   state.splitter = splitter_->saveState();
   state.page = pageOptions_->Options();
-  state.lastFolder = openDialog1_->directory().absolutePath();
+  state.lastFolder = loadFolder_.isEmpty() ? openDialog1_->directory().absolutePath() : loadFolder_;
   state.recentFiles = recent_->Files();
   WriteWindowState(services_.settingsFile, state);
 }
@@ -755,6 +756,7 @@ void TForm1::ShowPageCommands() {
 
 void TForm1::BitBtn2Click() {
   RunCommand([this] {
+    if (!loadFolder_.isEmpty()) openDialog1_->setDirectory(loadFolder_);
     const QString name = services_.runFileDialog(*openDialog1_);
     if (name.isEmpty()) return;
     openDialog1_->selectFile(name);
@@ -775,7 +777,7 @@ bool TForm1::LoadSource(const QString& name) {
   const QString shortName = QFileInfo(name).fileName();
   setWindowTitle(tr("%1 \u2014 Varnel").arg(shortName));
   recent_->Add(QFileInfo(name).absoluteFilePath());
-  openDialog1_->setDirectory(QFileInfo(name).absolutePath());
+  loadFolder_ = QFileInfo(name).absolutePath();
   ShowSourceFacts();
   status_->ShowLastAction(tr("Loaded %1").arg(shortName));
   ShowPageCommands();

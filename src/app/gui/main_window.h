@@ -204,6 +204,7 @@ class TForm1 final : public QMainWindow {
   TPageOptionsMenu* pageOptions_ = nullptr;
   TRecentFiles* recent_ = nullptr;
   TStatusLabels* status_ = nullptr;
+  QString loadFolder_;  // where the last file loaded lay: Load File starts there
   QAction* readAsUtf8_ = nullptr;
   QAction* readAsWindows1252_ = nullptr;
   QFileDialog* openDialog1_ = nullptr;
