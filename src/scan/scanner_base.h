@@ -17,6 +17,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -159,6 +160,20 @@ class TScannerList {
 TScannerList& ScannerRegistry();
 
 // The length of `line` up to its first NUL: nothing after one reaches the page.
-std::size_t NulFreeLength(std::string_view line);
+// Lines are short and many: a word at a time here (a word holds a zero byte
+// exactly when (w - 0x01..01) & ~w & 0x80..80 is not zero) costs less than a
+// call to memchr for each.
+inline std::size_t NulFreeLength(std::string_view line) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + 8 <= line.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + i, sizeof word);
+    if (((word - kOnes) & ~word & kHighs) != 0) break;
+  }
+  while (i < line.size() && line[i] != '\0') ++i;
+  return i;
+}
 
 }  // namespace varnel
