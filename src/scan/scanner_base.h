@@ -166,11 +166,16 @@ TScannerList& ScannerRegistry();
 inline std::size_t NulFreeLength(std::string_view line) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  std::size_t i = 0;
-  for (; i + 8 <= line.size(); i += 8) {
+  const auto holdsZero = [&](std::size_t at) {
     std::uint64_t word;
-    std::memcpy(&word, line.data() + i, sizeof word);
-    if (((word - kOnes) & ~word & kHighs) != 0) break;
+    std::memcpy(&word, line.data() + at, sizeof word);
+    return ((word - kOnes) & ~word & kHighs) != 0;
+  };
+  std::size_t i = 0;
+  if (line.size() >= 8) {
+    while (i + 8 <= line.size() && !holdsZero(i)) i += 8;
+    // The last bytes as the line's last word, overlapping what was read.
+    if (i + 8 > line.size() && (i == line.size() || !holdsZero(line.size() - 8))) return line.size();
   }
   while (i < line.size() && line[i] != '\0') ++i;
   return i;

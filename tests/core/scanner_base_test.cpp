@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/errors.h"
@@ -180,6 +181,21 @@ TEST(ScannerBase, RegistryHoldsEachKindOnce) {
   EXPECT_EQ(list.Count(), 1);
   EXPECT_TRUE(list.At(0)->InheritsFrom(&TCustomScanner::StaticClass()));
   EXPECT_EQ(list.At(1), nullptr);
+}
+
+// A word at a time, the last word overlapping: a NUL at every place of lines
+// around eight bytes long, or none, and a second NUL after the first.
+TEST(NulFreeLength, StopsAtTheFirstNulWhereverItStands) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string plain(length, 'x');
+    EXPECT_EQ(NulFreeLength(plain), length);
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string line = plain;
+      line[at] = '\0';
+      if (at + 3 < length) line[at + 3] = '\0';
+      EXPECT_EQ(NulFreeLength(line), at) << "length " << length << ", at " << at;
+    }
+  }
 }
 
 }  // namespace
