@@ -111,9 +111,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     echo "the window did not show within 60 seconds" >"$WORK/window.fault"
   else
     xprop -id "$window" WM_CLASS >"$WORK/class"
-    # Help is the second button of the lowest row: 145 pixels in, 48 high.
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --window "$window" 189 $((HEIGHT - 23)) click 1
+    # Help is F1, wherever the focus is in the window.
+    xdotool windowfocus --sync "$window"
+    xdotool key --clearmodifiers F1
     for i in $(seq 100); do [ -f "$OPENED" ] && break; sleep 0.2; done
   fi
   kill "$program" 2>/dev/null
