@@ -8,15 +8,12 @@
 #
 #   bash bench/preview_limit.sh [SOURCE-KB...]
 #
-# Builds Release with the window module and the benchmarks in build-release.
+# Builds Release with the window module and the benchmarks (bench/window_build.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-release"
 corpus=${VARNEL_CORPUS_DIR:-$root/../shared/corpus}
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_WERROR=ON -DVARNEL_BENCH=ON >/dev/null
-fi
-cmake --build "$build" --target varnel varnel_gui varnel_preview_limit >/dev/null
+window_targets=(varnel_preview_limit)
+. "$root/bench/window_build.sh"
 
 work="$build/preview-limit"
 mkdir -p "$work"

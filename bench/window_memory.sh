@@ -7,16 +7,13 @@
 #
 #   bash bench/window_memory.sh
 #
-# Builds Release with the window module and the benchmarks in build-release.
+# Builds Release with the window module and the benchmarks (bench/window_build.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-release"
 size_mb=${VARNEL_WINDOW_SOURCE_MB:-29}
 corpus=${VARNEL_CORPUS_DIR:-$root/../shared/corpus}
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_WERROR=ON -DVARNEL_BENCH=ON >/dev/null
-fi
-cmake --build "$build" --target varnel varnel_gui varnel_window_memory >/dev/null
+window_targets=(varnel_window_memory)
+. "$root/bench/window_build.sh"
 
 work="$build/window-memory"
 mkdir -p "$work"

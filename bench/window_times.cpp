@@ -18,22 +18,13 @@
 #include "app/gui/preview_window.h"
 #include "app/gui/qt_clipboard.h"
 #include "app/gui/scintilla.h"
+#include "large_source.h"
 #include "test_files.h"
 
 namespace varnel {
 namespace {
 
 using Sci = QsciScintillaBase;
-
-std::string LargeSource(size_t bytes) {
-  std::string source;
-  source.reserve(bytes + 100);
-  for (int i = 0; source.size() < bytes; ++i) {
-    source += "<tr><td class=\"n\">" + std::to_string(i) + "</td><td>caf\xE9 &amp; cr\xE8me</td></tr>\r\n";
-    if (i % 50 == 0) source += "<!-- a comment\r\n   over two lines -->\r\n";
-  }
-  return source;
-}
 
 // A window whose message boxes and dialogs show nothing.
 std::unique_ptr<TForm1> MakeWindow(TClipboard& clipboard) {
@@ -63,7 +54,7 @@ class WindowTimes : public QObject {
   // page before. A timer asks to run every 10 ms; the longest gap between its
   // runs is the longest stall.
   void convertStall() {
-    const std::string source = LargeSource(27'800'000);
+    const std::string source = testing::LargeSource(27'800'000);
     testing::TempDir dir;
     testing::WriteFile(dir.File("source.txt"), source);
     TQtClipboard clipboard;
@@ -100,7 +91,7 @@ class WindowTimes : public QObject {
   // twenty pages up and the middle.
   void largePage() {
     testing::TempDir dir;
-    testing::WriteFile(dir.File("large.txt"), LargeSource(700'000));
+    testing::WriteFile(dir.File("large.txt"), testing::LargeSource(700'000));
     TQtClipboard clipboard;
     const auto form = MakeWindow(clipboard);
     form->resize(900, 800);

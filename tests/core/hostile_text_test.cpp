@@ -16,6 +16,7 @@
 #include "export/html_exporter.h"
 #include "platform/code_page.h"
 #include "scan/html_scanner.h"
+#include "page_variants.h"
 #include "test_files.h"
 #include "text/line_store.h"
 #include "text/text_findings.h"
@@ -68,35 +69,12 @@ const std::vector<THostileText>& HostileTexts() {
   return texts;
 }
 
-struct TVariant {
-  bool fragment;
-  bool inlineStyles;
-  TPageScheme scheme;
-  bool lineNumbers;
-};
-
-std::vector<TVariant> AllVariants() {
-  std::vector<TVariant> variants;
-  for (const bool fragment : {false, true}) {
-    for (const bool inlineStyles : {false, true}) {
-      for (const TPageScheme scheme : {TPageScheme::Light, TPageScheme::Dark, TPageScheme::Auto}) {
-        for (const bool lineNumbers : {false, true}) variants.push_back({fragment, inlineStyles, scheme, lineNumbers});
-      }
-    }
-  }
-  return variants;
-}
-
-std::string PageOf(const TLineStore& lines, const TVariant& variant) {
+std::string PageOf(const TLineStore& lines, const testing::TPageVariant& variant) {
   THTMLScanner scanner;
   TExporterHTML writer;
   writer.SetAsPlainText(true);
   writer.SetTypedHighlighter(scanner);
-  writer.SetCreateHTMLFragment(variant.fragment);
-  writer.SetAsciiOnly(variant.fragment);
-  writer.SetInlineStyles(variant.inlineStyles);
-  writer.SetScheme(variant.scheme);
-  writer.SetLineNumbers(variant.lineNumbers);
+  variant.ApplyTo(writer);
   writer.ExportText(&lines);
   return std::string(writer.Output());
 }
@@ -144,7 +122,7 @@ TEST(HostileText, EveryVariantIsWellFormedAndShowsTheText) {
     WriteFile(dir.File("text"), text.bytes);
     TLineStore lines;
     lines.LoadFile(dir.File("text"), text.encoding);
-    for (const TVariant& variant : AllVariants()) {
+    for (const testing::TPageVariant& variant : testing::AllPageVariants()) {
       SCOPED_TRACE(::testing::Message() << "fragment " << variant.fragment << ", inline " << variant.inlineStyles
                                         << ", scheme " << static_cast<int>(variant.scheme) << ", numbers "
                                         << variant.lineNumbers);

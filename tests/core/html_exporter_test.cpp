@@ -25,6 +25,7 @@
 #include "platform/code_page.h"
 #include "platform/in_process_clipboard.h"
 #include "scan/html_scanner.h"
+#include "page_variants.h"
 #include "test_files.h"
 
 namespace varnel {
@@ -429,39 +430,18 @@ TEST(ExporterHtml, PagesAreValidXhtml) {
   EXPECT_NE(report.find("validity error"), std::string::npos) << report;
 }
 
-// Every way the writer can shape a page: fragment or page, classes or inline
-// styles, each scheme, with and without line numbers.
-struct TVariant {
-  bool fragment = false;
-  bool inlineStyles = false;
-  TPageScheme scheme = TPageScheme::Light;
-  bool lineNumbers = false;
-
-  std::string Name() const {
-    static constexpr const char* kSchemes[] = {"light", "dark", "auto"};
-    return std::string(fragment ? "fragment" : "page") + (inlineStyles ? "_inline" : "_classes") + "_" +
-           kSchemes[static_cast<int>(scheme)] + (lineNumbers ? "_numbered" : "");
-  }
+// A page variant as this file's plain writer exports it.
+struct TVariant : testing::TPageVariant {
   std::string Export(const std::vector<std::string>& lines) const {
     TPlainWriter w;
-    w.writer.SetCreateHTMLFragment(fragment);
-    w.writer.SetAsciiOnly(fragment);
-    w.writer.SetInlineStyles(inlineStyles);
-    w.writer.SetScheme(scheme);
-    w.writer.SetLineNumbers(lineNumbers);
+    ApplyTo(w.writer);
     return varnel::Export(w.writer, lines);
   }
 };
 
 std::vector<TVariant> AllVariants() {
   std::vector<TVariant> variants;
-  for (const bool fragment : {false, true}) {
-    for (const bool inlineStyles : {false, true}) {
-      for (const TPageScheme scheme : {TPageScheme::Light, TPageScheme::Dark, TPageScheme::Auto}) {
-        for (const bool lineNumbers : {false, true}) variants.push_back({fragment, inlineStyles, scheme, lineNumbers});
-      }
-    }
-  }
+  for (const testing::TPageVariant& variant : testing::AllPageVariants()) variants.push_back({variant});
   return variants;
 }
 

@@ -34,6 +34,7 @@
 #include "app/gui/code_editor.h"
 #include "app/gui/main_window.h"
 #include "converted_page.h"
+#include "large_source.h"
 #include "last_action.h"
 #include "app/gui/preview_window.h"
 #include "app/gui/qt_clipboard.h"
@@ -161,17 +162,6 @@ struct Harness {
   int previews = 0;
   std::unique_ptr<TForm1> form;
 };
-
-// A source whose conversion takes a while: lines of mark-up, about `bytes` long.
-std::string LargeSource(size_t bytes) {
-  std::string source;
-  source.reserve(bytes + 100);
-  for (int i = 0; source.size() < bytes; ++i) {
-    source += "<tr><td class=\"n\">" + std::to_string(i) + "</td><td>caf\xE9 &amp; cr\xE8me</td></tr>\r\n";
-    if (i % 50 == 0) source += "<!-- a comment\r\n   over two lines -->\r\n";
-  }
-  return source;
-}
 
 // The editor shows its first line at the top, the caret on it.
 bool AtFirstLine(TCodeEditor& editor) {
@@ -821,7 +811,7 @@ class MainWindowTest : public QObject {
     // The export is held past its first lines until Cancel: the bar shows
     // after the delay, with those lines done, whatever the machine.
     const auto progress = [&] { return h.form->findChild<QProgressBar*>(QStringLiteral("ConvertProgress"))->value(); };
-    const std::string source = LargeSource(1'500'000);
+    const std::string source = testing::LargeSource(1'500'000);
     testing::TempDir dir;
     testing::WriteFile(dir.File("large.txt"), source);
     h.Source().LoadFile(dir.File("large.txt"));
@@ -1080,7 +1070,7 @@ class MainWindowTest : public QObject {
   // are recorded by bench/window_times.cpp.)
   void largePage() {
     testing::TempDir dir;
-    testing::WriteFile(dir.File("large.txt"), LargeSource(700'000));
+    testing::WriteFile(dir.File("large.txt"), testing::LargeSource(700'000));
     Harness h(clipboard_);
     h.form->resize(900, 800);
     QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
