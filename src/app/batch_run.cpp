@@ -213,7 +213,7 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
       // clipboard.
       openOutput();
       exporter.SetStream(file ? &*file : nullptr);
-      ExportWholeText(exporter, *scanner, text->Lines(), title);
+      exporter.ExportText(&text->Lines());  // set up above, before the text was read
       text.reset();
       // The page file gets the exporter's page as it is: the output editor of
       // Convert would take it as its lines and save it unchanged, since the

@@ -31,12 +31,6 @@ void ExportPage(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSou
   exporter.ExportAllLines(&source);
 }
 
-void ExportWholeText(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSource& source,
-                     const std::string& title) {
-  SetUpExport(exporter, scanner, title);
-  exporter.ExportText(&source);
-}
-
 void Convert(const TConvertParts& parts) {
   parts.output.ClearEditor();
   try {

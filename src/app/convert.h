@@ -38,12 +38,10 @@ void Convert(const TConvertParts& parts);
 // The export of a large text uses every core.
 void ExportPage(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSource& source,
                 const std::string& title = kConvertTitle);
-// The settings ExportPage and ExportWholeText give the exporter, for a caller
-// that asks it for the page's header before the text is there.
+// The settings ExportPage gives the exporter, for a caller that exports
+// through TExporterHTML::ExportText (any text gives a page) or asks for the
+// page's header before the text is there.
 void SetUpExport(TExporterHTML& exporter, TCustomScanner& scanner, const std::string& title);
-// ExportPage through TExporterHTML::ExportText: any text gives a page.
-void ExportWholeText(TExporterHTML& exporter, TCustomScanner& scanner, const TLineSource& source,
-                     const std::string& title);
 // `paste`, when given, puts the page into the output editor in place of
 // PasteBlock: for a window that made the editor's lines and view on the export
 // thread.

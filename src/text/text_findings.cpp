@@ -68,17 +68,14 @@ std::size_t CountStandIns(std::string_view line) {
 }  // namespace
 
 bool PlainAscii(std::string_view text) {
-  const auto plain = [](unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; };
+  // Line breaks are no stand-ins here: the text is read whole, breaks and all.
+  const auto plain = [](unsigned char c) { return c < 0x80 && (!IsStandIn(c) || c == '\n' || c == '\r'); };
   std::size_t pos = 0;
   for (; text.size() - pos >= kWideBytes; pos += kWideBytes) {
     const TWideBytes bytes = LoadWide(text.data() + pos);
-    // Adding one takes the controls to 1..32, DEL and the bytes from 0x80 up
-    // to -128..0, as signed bytes.
-    const TWideBytes marks = reinterpret_cast<TWideBytes>(reinterpret_cast<TWideSignedBytes>(bytes + 1) <= 0x20) &
-                             reinterpret_cast<TWideBytes>(bytes != SplatWide('\t')) &
-                             reinterpret_cast<TWideBytes>(bytes != SplatWide('\n')) &
-                             reinterpret_cast<TWideBytes>(bytes != SplatWide('\r'));
-    if (FirstMarked(marks) != kWideBytes) return false;
+    const TWideBytes breaks = reinterpret_cast<TWideBytes>(bytes == SplatWide('\n')) |
+                              reinterpret_cast<TWideBytes>(bytes == SplatWide('\r'));
+    if (FirstMarked((StandIns(bytes) & ~breaks) | HighBytes(bytes)) != kWideBytes) return false;
   }
   for (; pos < text.size(); ++pos) {
     if (!plain(static_cast<unsigned char>(text[pos]))) return false;
