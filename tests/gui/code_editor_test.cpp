@@ -374,6 +374,53 @@ class CodeEditorTest : public QObject {
     QVERIFY(!editor.CanShowPrepared(*cancelled));
     editor.SetScanner(nullptr);
   }
+
+  // Scintilla keeps a byte of style for each byte of text: only an editor
+  // that colours gets that room, and a prepared text over the limit is shown
+  // plain, without it, as are the lines of an editor with no scanner.
+  void styleRoomOnlyForColours() {
+    const auto shownKeyAt = [](TCodeEditor& editor, THTMLScanner& scanner) {
+      StyleToEnd(editor);
+      return ShownAttribute(editor, scanner, 0, 1) == scanner.KeyAttri();
+    };
+    const auto showPrepared = [](TCodeEditor& editor, const TClipBytes& block) {
+      std::unique_ptr<TPreparedText> prepared = editor.PrepareText();
+      prepared->PasteBlock(block, [] { return false; });
+      editor.ClearEditor();
+      if (!editor.CanShowPrepared(*prepared)) return false;
+      editor.ShowPrepared(*prepared);
+      return true;
+    };
+    const TClipBytes page = MakeClipBytes("<b>a</b>\r\n<i>b</i>");
+
+    TCodeEditor plain;
+    Fill(plain, "<b>a</b>");
+    QVERIFY(!plain.ShowsColours());
+    QVERIFY(showPrepared(plain, page));
+    QVERIFY(!plain.ShowsColours());
+    QCOMPARE(plain.ShownText(), plain.WholeText());
+
+    THTMLScanner scanner;
+    TCodeEditor coloured;
+    coloured.SetScanner(&scanner);
+    Fill(coloured, "<b>a</b>");
+    QVERIFY(coloured.ShowsColours());
+    QVERIFY(shownKeyAt(coloured, scanner));
+    for (const size_t limit : {page->size(), page->size() - 1}) {
+      coloured.SetLargestColouredText(limit);
+      QVERIFY(showPrepared(coloured, page));
+      QCOMPARE(coloured.WholeText(), std::string(*page));
+      QCOMPARE(coloured.ShownText(), coloured.WholeText());
+      QCOMPARE(coloured.ShowsColours(), limit == page->size());
+      QCOMPARE(shownKeyAt(coloured, scanner), limit == page->size());
+    }
+    // Cleared, the editor's own document comes back, with its room.
+    coloured.ClearEditor();
+    Fill(coloured, "<b>a</b>");
+    QVERIFY(coloured.ShowsColours());
+    QVERIFY(shownKeyAt(coloured, scanner));
+    coloured.SetScanner(nullptr);
+  }
 };
 
 }  // namespace varnel

@@ -121,7 +121,10 @@ class CommandLineX11Test : public QObject {
       QVERIFY(QTest::qWaitFor([] { return Holders() == 0; }, 10000));
 
       QCOMPARE(RunShell(dir.path(), script), 0);
-      QVERIFY2(ReadWithXclip().contains("<span class=\"html1-reservedword\">i</span>"), qPrintable(script));
+      const QByteArray held = ReadWithXclip();
+      QVERIFY2(held.contains("<span class=\"html1-reservedword\">i</span>"), qPrintable(script));
+      QFile page(dir.filePath(QStringLiteral("out.html")));
+      if (page.open(QIODevice::ReadOnly)) QCOMPARE(held, page.readAll());
       QCOMPARE(Holders(), 1);
       QVERIFY(CopyWithXclip("third"));
       QVERIFY2(QTest::qWaitFor([] { return Holders() == 0; }, 10000), qPrintable(script));

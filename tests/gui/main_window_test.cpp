@@ -1089,6 +1089,19 @@ class MainWindowTest : public QObject {
     const long position = h.Output().SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(last)) + 2;
     const long style = h.Output().SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(position));
     QCOMPARE(scanner.AttributeAt(static_cast<int>(style) - 1), scanner.RoleAttribute(RoleKeyword));
+    QVERIFY(h.Output().ShowsColours());
+    QVERIFY(!LastAction(*h.form).contains(QStringLiteral("colours")));
+
+    // A page over the limit is shown plain, the same page, and the status bar says why.
+    const std::string page = h.Output().WholeText();
+    h.Output().SetLargestColouredText(page.size() - (1 << 20));
+    QVERIFY(h.Run(QStringLiteral("BitBtn3")));
+    QVERIFY(h.Output().WholeText() == page);
+    QVERIFY(h.Output().ShownText() == page);
+    QVERIFY(!h.Output().ShowsColours());
+    QVERIFY(ClipboardBytes() == page);
+    const QString why = QStringLiteral("; shown without colours, as it is over %1 MiB").arg((page.size() >> 20) - 1);
+    QVERIFY2(LastAction(*h.form).endsWith(why), qPrintable(LastAction(*h.form)));
   }
 };
 

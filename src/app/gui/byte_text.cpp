@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/code_page.h"
+#include "platform/text_encoding.h"
 
 namespace varnel {
 namespace {
@@ -51,6 +52,24 @@ QString BytesToQString(std::string_view bytes, TTextEncoding encoding) {
   const auto& table = ByteChars();
   for (char c : bytes) *out++ = QChar(table[static_cast<unsigned char>(c)]);
   return text;
+}
+
+bool ForEachUtf8Piece(std::string_view bytes, TTextEncoding encoding,
+                      const std::function<bool(std::string_view)>& write) {
+  if (encoding == TTextEncoding::Utf8) {
+    if (CountInvalidUtf8(bytes) == 0) return write(bytes);
+    // Bytes of no character take Qt's U+FFFD, as the characters have them.
+    const QByteArray utf8 = BytesToQString(bytes, encoding).toUtf8();
+    return write(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+  }
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::string piece;
+  for (size_t at = 0; at < bytes.size(); at += kPiece) {
+    piece.clear();
+    AppendShown(piece, bytes.substr(at, kPiece), encoding);
+    if (!write(piece)) return false;
+  }
+  return true;
 }
 
 std::string QStringToBytes(const QString& text) {

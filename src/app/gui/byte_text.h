@@ -7,6 +7,7 @@
 // Scintilla holds, and pass unchanged, bytes of no character included.
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@
 namespace varnel {
 
 QString BytesToQString(std::string_view bytes, TTextEncoding encoding = TTextEncoding::Windows1252);
+// The UTF-8 of BytesToQString's characters, handed to `write` a piece at a
+// time, without the characters' UTF-16 in between: a page's text is never
+// held whole a second time. Stops, giving false, as soon as `write` does.
+bool ForEachUtf8Piece(std::string_view bytes, TTextEncoding encoding,
+                      const std::function<bool(std::string_view)>& write);
 // Characters Windows-1252 cannot hold become "?".
 std::string QStringToBytes(const QString& text);
 // True when Windows-1252 holds every character of the text.

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QClipboard>
@@ -18,9 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
+#include "app/gui/block_mime_data.h"
 #include "app/gui/quiet_start.h"
 #include "app/gui_module.h"
 
@@ -43,22 +46,50 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-void WriteNumber(std::string& out, uint64_t value) {
-  for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+bool ReadAll(int fd, char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t got = read(fd, data, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    data += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
 }
 
 // The formats as the holder reads them: for each, the length of its MIME
 // type, the type, the length of its bytes and the bytes, lengths as 8 bytes
 // with the lowest first.
+void PutNumber(char* out, uint64_t value) {
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
 bool WriteFormats(int fd, const QMimeData& data) {
+  const auto* blockData = dynamic_cast<const TBlockMimeData*>(&data);
   for (const QString& format : data.formats()) {
     const QByteArray type = format.toUtf8();
+    char number[8];
+    PutNumber(number, static_cast<uint64_t>(type.size()));
+    if (!WriteAll(fd, number, sizeof number) || !WriteAll(fd, type.constData(), static_cast<size_t>(type.size()))) {
+      return false;
+    }
+    if (blockData && blockData->HoldsTextBlock() && format == TBlockMimeData::TextType()) {
+      // A page's text goes across a piece at a time, its length put in front
+      // once known: held whole a second time, a large page could not be.
+      const off_t lengthAt = lseek(fd, 0, SEEK_CUR);
+      uint64_t length = 0;
+      const bool written = lengthAt >= 0 && WriteAll(fd, number, sizeof number) &&
+                           blockData->WriteText([&](std::string_view piece) {
+                             length += piece.size();
+                             return WriteAll(fd, piece.data(), piece.size());
+                           });
+      PutNumber(number, length);
+      if (!written || pwrite(fd, number, sizeof number, lengthAt) != static_cast<ssize_t>(sizeof number)) return false;
+      continue;
+    }
     const QByteArray bytes = data.data(format);
-    std::string header;
-    WriteNumber(header, static_cast<uint64_t>(type.size()));
-    header.append(type.constData(), static_cast<size_t>(type.size()));
-    WriteNumber(header, static_cast<uint64_t>(bytes.size()));
-    if (!WriteAll(fd, header.data(), header.size()) ||
+    PutNumber(number, static_cast<uint64_t>(bytes.size()));
+    if (!WriteAll(fd, number, sizeof number) ||
         !WriteAll(fd, bytes.constData(), static_cast<size_t>(bytes.size()))) {
       return false;
     }
@@ -66,37 +97,33 @@ bool WriteFormats(int fd, const QMimeData& data) {
   return true;
 }
 
-QByteArray ReadAll(int fd) {
-  QByteArray all;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return all;
-    all.append(buffer, got);
-  }
-}
-
-// Null when the bytes are not whole formats.
-std::unique_ptr<QMimeData> ReadFormats(const QByteArray& all) {
-  auto data = std::make_unique<QMimeData>();
-  qsizetype at = 0;
+// Null when the input is not whole formats. Each format is read into an
+// array of its own size, so the page is held once.
+std::unique_ptr<QMimeData> ReadFormats(int fd) {
+  struct stat facts {};
+  if (fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) return nullptr;
+  uint64_t left = static_cast<uint64_t>(facts.st_size);
   const auto number = [&](uint64_t& value) {
-    if (all.size() - at < 8) return false;
+    char bytes[8];
+    if (left < sizeof bytes || !ReadAll(fd, bytes, sizeof bytes)) return false;
+    left -= sizeof bytes;
     value = 0;
-    for (int i = 0; i < 8; ++i) value |= static_cast<uint64_t>(static_cast<unsigned char>(all[at + i])) << (8 * i);
-    at += 8;
-    return value <= static_cast<uint64_t>(all.size() - at);
+    for (int i = 0; i < 8; ++i) value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return value <= left;
   };
-  while (at < all.size()) {
-    uint64_t typeSize = 0;
-    if (!number(typeSize)) return nullptr;
-    const QString type = QString::fromUtf8(all.constData() + at, static_cast<qsizetype>(typeSize));
-    at += static_cast<qsizetype>(typeSize);
+  const auto array = [&](uint64_t size, QByteArray& out) {
+    out = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (!ReadAll(fd, out.data(), static_cast<size_t>(size))) return false;
+    left -= size;
+    return true;
+  };
+  auto data = std::make_unique<QMimeData>();
+  while (left > 0) {
     uint64_t size = 0;
-    if (!number(size)) return nullptr;
-    data->setData(type, all.mid(at, static_cast<qsizetype>(size)));
-    at += static_cast<qsizetype>(size);
+    QByteArray type;
+    QByteArray bytes;
+    if (!number(size) || !array(size, type) || !number(size) || !array(size, bytes)) return nullptr;
+    data->setData(QString::fromUtf8(type), bytes);
   }
   return data->formats().isEmpty() ? nullptr : std::move(data);
 }
@@ -241,7 +268,7 @@ void KeepClipboardAfterExit(const char* program) {
 int RunClipboardHolder() {
   QuietenStartup();
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  std::unique_ptr<QMimeData> data = ReadFormats(ReadAll(STDIN_FILENO));
+  std::unique_ptr<QMimeData> data = ReadFormats(STDIN_FILENO);
   const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null >= 0) dup2(null, STDIN_FILENO);
   if (!data) return 1;

@@ -90,6 +90,7 @@ TCodeEditor::~TCodeEditor() {
 
 void TCodeEditor::SetUpView() {
   SetUpDocument();
+  MatchStyleRoom();
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   font.setPointSize(10);
   setFont(font);
@@ -121,17 +122,13 @@ void TCodeEditor::SetUpDocument() {
 }
 
 // Shows another Scintilla document, empty or holding the model's lines, in
-// place of the one shown. Read-only and undo collecting stay as they were.
+// place of the one shown.
 void TCodeEditor::ShowDocument(void* document) {
-  const bool readOnly = isReadOnly();
-  const bool collecting = SendScintilla(Sci::SCI_GETUNDOCOLLECTION) != 0;
   if (!ownDocument_) {
     ownDocument_ = SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER);
     SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0ul, ownDocument_);
   }
-  // An undo group belongs to its document: the operation's goes on in the new one.
-  if (scopeDepth_ > 0) SendScintilla(Sci::SCI_ENDUNDOACTION);
-  SendScintilla(Sci::SCI_SETDOCPOINTER, 0ul, document);
+  SetDocument(document);
   // A prepared document shown until now is held by nothing else: freeing a
   // large text takes a while, and another thread may take it.
   if (ILoader* shown = std::exchange(shownLoader_, nullptr)) {
@@ -139,16 +136,43 @@ void TCodeEditor::ShowDocument(void* document) {
     const TEndingSignalsHeld held;
     QThreadPool::globalInstance()->start([shown] { shown->Release(); });
   }
-  SetUpDocument();
-  SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
-  SendScintilla(Sci::SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collecting));
-  if (scopeDepth_ > 0) SendScintilla(Sci::SCI_BEGINUNDOACTION);
   if (document == ownDocument_) {
     SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0ul, ownDocument_);
     ownDocument_ = nullptr;
   }
+}
+
+// Puts a document in the view. Read-only and undo collecting stay as they were.
+void TCodeEditor::SetDocument(void* document) {
+  const bool readOnly = isReadOnly();
+  const bool collecting = SendScintilla(Sci::SCI_GETUNDOCOLLECTION) != 0;
+  // An undo group belongs to its document: the operation's goes on in the new one.
+  if (scopeDepth_ > 0) SendScintilla(Sci::SCI_ENDUNDOACTION);
+  SendScintilla(Sci::SCI_SETDOCPOINTER, 0ul, document);
+  SetUpDocument();
+  SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+  SendScintilla(Sci::SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collecting));
+  if (scopeDepth_ > 0) SendScintilla(Sci::SCI_BEGINUNDOACTION);
   colouring_->Reset();
   UpdateMarginWidth();
+}
+
+bool TCodeEditor::ShowsColours() const {
+  return (SendScintilla(Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE) == 0;
+}
+
+// The editor's own document, while shown empty, gets room for styles when a
+// scanner colours it and none otherwise: a new empty document of the kind.
+void TCodeEditor::MatchStyleRoom() {
+  const bool wanted = Scanner() != nullptr;
+  if (ownDocument_ || ShowsColours() == wanted || SendScintilla(Sci::SCI_GETLENGTH) != 0) return;
+  void* document = reinterpret_cast<void*>(static_cast<std::intptr_t>(SendScintilla(
+      Sci::SCI_CREATEDOCUMENT, 0ul,
+      static_cast<long>(wanted ? Sci::SC_DOCUMENTOPTION_DEFAULT : Sci::SC_DOCUMENTOPTION_STYLES_NONE))));
+  if (!document) return;  // no memory: the one shown still works
+  SetDocument(document);
+  // The view holds it now; the old one went with its last reference.
+  SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0ul, document);
 }
 
 void TCodeEditor::UpdateMarginWidth() {
@@ -160,7 +184,10 @@ void TCodeEditor::UpdateMarginWidth() {
   setMarginWidth(0, QString(digits, QLatin1Char('9')));
 }
 
-void TCodeEditor::SetScanner(TCustomScanner* scanner) { colouring_->SetScanner(scanner); }
+void TCodeEditor::SetScanner(TCustomScanner* scanner) {
+  colouring_->SetScanner(scanner);
+  MatchStyleRoom();
+}
 TCustomScanner* TCodeEditor::Scanner() const { return colouring_->Scanner(); }
 int TCodeEditor::TakeScannedLineCount() { return colouring_->TakeScannedLineCount(); }
 
@@ -192,6 +219,7 @@ void TCodeEditor::ReplayStoreChange(const TLineChange& change) {
       // and without history, comes back.
       if (ownDocument_) {
         ShowDocument(ownDocument_);
+        MatchStyleRoom();
         break;
       }
       // Only a new text empties a store whole: its history goes with it.
@@ -205,6 +233,7 @@ void TCodeEditor::ReplayStoreChange(const TLineChange& change) {
       SendScintilla(Sci::SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collecting));
       if (scopeDepth_ > 0) SendScintilla(Sci::SCI_BEGINUNDOACTION);
       markerDeleteAll();
+      MatchStyleRoom();
       break;
     }
     case TLineChange::Kind::Inserted: {
@@ -449,7 +478,7 @@ void TCodeEditor::SetEncoding(TTextEncoding encoding) {
 }
 
 std::unique_ptr<TPreparedText> TCodeEditor::PrepareText() {
-  return std::unique_ptr<TPreparedText>(new TPreparedText(*this));
+  return std::unique_ptr<TPreparedText>(new TPreparedText(*this, Scanner() ? largestColoured_ : 0));
 }
 
 bool TCodeEditor::CanShowPrepared(const TPreparedText& text) {
@@ -495,8 +524,11 @@ void TPreparedText::PasteBlock(const TClipBytes& block, const std::function<bool
     // over. Making it touches nothing of the view, so it may be asked for
     // from this thread.
     const size_t room = ShownBound(*block, TTextEncoding::Windows1252);
-    loader_ = reinterpret_cast<ILoader*>(static_cast<std::intptr_t>(editor_.SendScintilla(
-        Sci::SCI_CREATELOADER, static_cast<unsigned long>(room), static_cast<long>(Sci::SC_DOCUMENTOPTION_DEFAULT))));
+    const bool coloured = block->size() <= largestColoured_;
+    loader_ = reinterpret_cast<ILoader*>(static_cast<std::intptr_t>(
+        editor_.SendScintilla(Sci::SCI_CREATELOADER, static_cast<unsigned long>(room),
+                              static_cast<long>(coloured ? Sci::SC_DOCUMENTOPTION_DEFAULT
+                                                         : Sci::SC_DOCUMENTOPTION_STYLES_NONE))));
   }
   if (splitFailure) std::rethrow_exception(splitFailure);
   if (!loader_ || cancelled()) return;

@@ -50,9 +50,11 @@ class TPreparedText {
 
  private:
   friend class TCodeEditor;
-  explicit TPreparedText(const QsciScintillaBase& editor) : editor_(editor) {}
+  TPreparedText(const QsciScintillaBase& editor, size_t largestColoured)
+      : editor_(editor), largestColoured_(largestColoured) {}
 
   const QsciScintillaBase& editor_;
+  size_t largestColoured_;
   TEditorModel model_;
   ILoader* loader_ = nullptr;  // owned until shown
   bool ready_ = false;
@@ -119,9 +121,18 @@ class TCodeEditor final : public QsciScintilla {
   // Where failures of those keys and menu items are reported.
   void SetFailureReporter(std::function<void(const std::string&)> report) { reportFailure_ = std::move(report); }
   // Colours the text with the scanner; none shows plain text. The scanner is
-  // not owned and must outlive the editor or be detached first.
+  // not owned and must outlive the editor or be detached first. Scintilla
+  // keeps a byte of style for each byte of text, so a text is given that room
+  // only while a scanner colours it: set the scanner before the text.
   void SetScanner(TCustomScanner* scanner);
   TCustomScanner* Scanner() const;
+  // A prepared text larger than this is shown without colours, with no room
+  // for them: a large page is held once more, not twice.
+  static constexpr size_t kLargestColouredText = size_t{64} << 20;
+  void SetLargestColouredText(size_t bytes) { largestColoured_ = bytes; }
+  size_t LargestColouredText() const { return largestColoured_; }
+  // False while the text shown has no room for colours.
+  bool ShowsColours() const;
 
   // The bytes Scintilla shows, mapped back; equal to WholeText when in step.
   std::string ShownText() const;
@@ -183,6 +194,8 @@ class TCodeEditor final : public QsciScintilla {
   void UpdateMarginWidth();
   void SetUpDocument();
   void ShowDocument(void* document);
+  void SetDocument(void* document);
+  void MatchStyleRoom();
   TClipboard& Clipboard();
   void Guarded(const std::function<void()>& action);
 
@@ -203,6 +216,7 @@ class TCodeEditor final : public QsciScintilla {
   // The prepared document shown, as its loader, which holds a reference of
   // its own to it.
   ILoader* shownLoader_ = nullptr;
+  size_t largestColoured_ = kLargestColouredText;
   int scopeDepth_ = 0;
   unsigned replayedChanges_ = 0;
   int marginDigits_ = 0;

@@ -127,7 +127,8 @@ void TEditorColouring::TextModified(int position, int type, int linesAdded) {
 void TEditorColouring::StyleNeeded(int position) {
   if (suspended_) return;
   const long endStyled = editor_.SendScintilla(Sci::SCI_GETENDSTYLED);
-  if (!scanner_) {
+  // A document with no room for styles is shown plain, scanned or not.
+  if (!scanner_ || (editor_.SendScintilla(Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE) != 0) {
     editor_.SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(endStyled), 0l);
     editor_.SendScintilla(Sci::SCI_SETSTYLING, static_cast<unsigned long>(std::max(0l, position - endStyled)), 0l);
     return;
