@@ -3,6 +3,10 @@
 
 #include <sys/mman.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cstdint>
 
 namespace varnel {
@@ -48,6 +52,12 @@ void AdviseLargeBlock(const void* data, std::size_t size) {
 #else
   (void)data;
   (void)size;
+#endif
+}
+
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
 #endif
 }
 

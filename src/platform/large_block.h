@@ -26,4 +26,9 @@ std::size_t LargeBlockRequest(std::size_t size);
 // block is left alone.
 void AdviseLargeBlock(const void* data, std::size_t size);
 
+// Gives the memory that a large job freed back to the system now. The
+// allocator keeps freed pieces below its mapping threshold for later, and a
+// window that has converted a large text would go on holding them.
+void ReturnFreedMemory();
+
 }  // namespace varnel

@@ -178,6 +178,23 @@ bool X11ClipboardManagerRuns() {
   return runs;
 }
 
+// Qt hands the clipboard to a manager as the application object goes, and
+// then no longer runs the event loop that sends large content in pieces: in
+// trials, pages of 19 MB and more were lost on the way, 6 MB ones arrived.
+// Content larger than this goes to the holder even where a manager runs.
+constexpr size_t kLargestHandOver = size_t{4} << 20;
+
+bool HandedOverWhole(const QMimeData& data) {
+  const auto* blockData = dynamic_cast<const TBlockMimeData*>(&data);
+  size_t size = 0;
+  for (const QString& format : data.formats()) {
+    size += blockData && blockData->HoldsTextBlock() && format == TBlockMimeData::TextType()
+                ? blockData->ApproximateTextSize()
+                : static_cast<size_t>(data.data(format).size());
+  }
+  return size <= kLargestHandOver;
+}
+
 // Starts the holder as a fresh process (never a fork of this one, whose Qt
 // threads would not survive it), in a session of its own with no terminal,
 // its standard error on /dev/null: a shell's $(...) waits for no output of
@@ -239,7 +256,7 @@ void KeepClipboardAfterExit(const char* program) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   const QMimeData* data = clipboard->ownsClipboard() ? clipboard->mimeData() : nullptr;
   if (!data || data->formats().isEmpty()) return;
-  if (x11 && X11ClipboardManagerRuns()) return;
+  if (x11 && HandedOverWhole(*data) && X11ClipboardManagerRuns()) return;
 
   // The formats go through memory with no name; the holder reads them as its
   // standard input.

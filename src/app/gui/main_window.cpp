@@ -53,6 +53,7 @@
 #include "export/html_exporter.h"
 #include "export/scanner_catalogue.h"
 #include "platform/errors.h"
+#include "platform/large_block.h"
 #include "platform/thread_start.h"
 #include "text/file_io.h"
 #include "text/tab_expansion.h"
@@ -886,7 +887,10 @@ void TForm1::ExportEnded(const std::shared_ptr<TConversion>& conversion) {
   });
   if (status_->LastAction() == tr("Converting...")) status_->ShowLastAction(tr("Nothing converted"));
   ShowPageCommands();
+  // The copy of the source the export read goes now, not with the thread.
+  conversion->source.reset();
   EndConversion();
+  ReturnFreedMemory();
 }
 
 void TForm1::BitBtn4Click() {
