@@ -32,11 +32,15 @@ bool SocketAccepts(const std::string& path) {
   return ok;
 }
 
-// The X display named by DISPLAY accepts us: connected the way the window
-// module will connect, through libxcb (which comes with Qt), so that a server
-// that refuses our authorisation counts as unreachable, not only one that is
-// not there. Loaded at run time: the unattended run links no GUI library.
+}  // namespace
+
+// Connected the way the window module will connect, through libxcb (which
+// comes with Qt), so that a server that refuses our authorisation counts as
+// unreachable, not only one that is not there. Loaded at run time: the
+// unattended run links no GUI library.
 bool X11DisplayReachable() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return false;
   struct xcb_connection_t;
   using Connect = xcb_connection_t* (*)(const char*, int*);
   using HasError = int (*)(xcb_connection_t*);
@@ -64,6 +68,8 @@ bool X11DisplayReachable() {
   return reachable;
 }
 
+namespace {
+
 bool WaylandDisplayReachable(const char* display) {
   std::string path(display);
   if (path.empty()) return false;
@@ -80,8 +86,7 @@ bool WaylandDisplayReachable(const char* display) {
 bool DisplayReachable() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (wayland && WaylandDisplayReachable(wayland)) return true;
-  const char* x11 = std::getenv("DISPLAY");
-  return x11 && *x11 && X11DisplayReachable();
+  return X11DisplayReachable();
 }
 
 namespace {
@@ -120,7 +125,9 @@ bool IsDesktopClipboard(const TClipboard& clipboard) {
 
 TClipboardHandle MakeUnattendedClipboard() {
   const auto deleteInProcess = [](TClipboard* clipboard) { delete clipboard; };
-  if (DisplayReachable()) {
+  // A program with no window can hold only the X clipboard (see the window
+  // module's windowless application).
+  if (X11DisplayReachable()) {
     const auto open = reinterpret_cast<VarnelOpenSystemClipboard>(FindGuiFunction("varnel_open_system_clipboard"));
     const auto close = reinterpret_cast<VarnelCloseSystemClipboard>(FindGuiFunction("varnel_close_system_clipboard"));
     if (open && close) {

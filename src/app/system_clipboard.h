@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The clipboard an unattended run uses: the desktop's, when a display can be
-// reached and the window module loads, else one inside the process.
+// The clipboard an unattended run uses: the desktop's, when an X display (on
+// Wayland desktops, XWayland) can be reached and the window module loads,
+// else one inside the process.
 
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@ namespace varnel {
 // or the X11 display accepts us as a client. Checked without loading any GUI
 // toolkit.
 bool DisplayReachable();
+// True when the X display named by DISPLAY accepts us as a client.
+bool X11DisplayReachable();
 
 using TClipboardHandle = std::unique_ptr<TClipboard, void (*)(TClipboard*)>;
 TClipboardHandle MakeUnattendedClipboard();

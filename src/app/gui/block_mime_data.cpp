@@ -41,14 +41,12 @@ bool TBlockMimeData::WriteText(const std::function<bool(std::string_view)>& writ
   return block_ && ForEachUtf8Piece(TextOf(block_), encoding_, write);
 }
 
-size_t TBlockMimeData::ApproximateTextSize() const { return block_ ? ShownBound(TextOf(block_), encoding_) : 0; }
-
 QVariant TBlockMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
   if (!block_ || mimeType != TextType()) return QMimeData::retrieveData(mimeType, type);
   const std::string_view text = TextOf(block_);
   if (type.id() != QMetaType::QByteArray) return BytesToQString(text, encoding_);
   QByteArray utf8;
-  utf8.reserve(static_cast<qsizetype>(ApproximateTextSize()));
+  utf8.reserve(static_cast<qsizetype>(ShownBound(text, encoding_)));
   WriteText([&](std::string_view piece) {
     utf8.append(piece.data(), static_cast<qsizetype>(piece.size()));
     return true;

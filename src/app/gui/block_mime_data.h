@@ -27,9 +27,6 @@ class TBlockMimeData final : public QMimeData {
   // piece at a time; false as soon as `write` gives false. Only while
   // HoldsTextBlock.
   bool WriteText(const std::function<bool(std::string_view)>& write) const;
-  // About the size of the text's UTF-8: exactly it for well-formed UTF-8,
-  // at least it for Windows-1252.
-  size_t ApproximateTextSize() const;
 
   bool hasFormat(const QString& mimeType) const override;
   QStringList formats() const override;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/clipboard_holder.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -19,13 +18,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/gui/block_mime_data.h"
-#include "app/gui/quiet_start.h"
+#include "app/gui/windowless_application.h"
 #include "app/gui_module.h"
+#include "app/system_clipboard.h"
 
 extern char** environ;
 
@@ -128,73 +128,6 @@ std::unique_ptr<QMimeData> ReadFormats(int fd) {
   return data->formats().isEmpty() ? nullptr : std::move(data);
 }
 
-// A clipboard manager (the owner of CLIPBOARD_MANAGER) copies the content
-// when Qt's clipboard goes. Asked through a connection of our own, with
-// libxcb loaded as Qt loads it.
-bool X11ClipboardManagerRuns() {
-  struct xcb_connection_t;
-  struct Cookie {
-    unsigned int sequence;
-  };
-  struct AtomReply {
-    uint8_t response_type, pad0;
-    uint16_t sequence;
-    uint32_t length, atom;
-  };
-  struct OwnerReply {
-    uint8_t response_type, pad0;
-    uint16_t sequence;
-    uint32_t length, owner;
-  };
-  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (!xcb) return false;
-  const auto find = [xcb](const char* name) { return dlsym(xcb, name); };
-  const auto connect = reinterpret_cast<xcb_connection_t* (*)(const char*, int*)>(find("xcb_connect"));
-  const auto hasError = reinterpret_cast<int (*)(xcb_connection_t*)>(find("xcb_connection_has_error"));
-  const auto disconnect = reinterpret_cast<void (*)(xcb_connection_t*)>(find("xcb_disconnect"));
-  const auto internAtom =
-      reinterpret_cast<Cookie (*)(xcb_connection_t*, uint8_t, uint16_t, const char*)>(find("xcb_intern_atom"));
-  const auto atomReply =
-      reinterpret_cast<AtomReply* (*)(xcb_connection_t*, Cookie, void**)>(find("xcb_intern_atom_reply"));
-  const auto getOwner = reinterpret_cast<Cookie (*)(xcb_connection_t*, uint32_t)>(find("xcb_get_selection_owner"));
-  const auto ownerReply =
-      reinterpret_cast<OwnerReply* (*)(xcb_connection_t*, Cookie, void**)>(find("xcb_get_selection_owner_reply"));
-  bool runs = false;
-  if (connect && hasError && disconnect && internAtom && atomReply && getOwner && ownerReply) {
-    xcb_connection_t* connection = connect(nullptr, nullptr);
-    if (connection && hasError(connection) == 0) {
-      static constexpr char kName[] = "CLIPBOARD_MANAGER";
-      AtomReply* atom = atomReply(connection, internAtom(connection, 1, sizeof kName - 1, kName), nullptr);
-      if (atom && atom->atom != 0) {
-        OwnerReply* owner = ownerReply(connection, getOwner(connection, atom->atom), nullptr);
-        runs = owner && owner->owner != 0;
-        std::free(owner);
-      }
-      std::free(atom);
-    }
-    if (connection) disconnect(connection);
-  }
-  dlclose(xcb);
-  return runs;
-}
-
-// Qt hands the clipboard to a manager as the application object goes, and
-// then no longer runs the event loop that sends large content in pieces: in
-// trials, pages of 19 MB and more were lost on the way, 6 MB ones arrived.
-// Content larger than this goes to the holder even where a manager runs.
-constexpr size_t kLargestHandOver = size_t{4} << 20;
-
-bool HandedOverWhole(const QMimeData& data) {
-  const auto* blockData = dynamic_cast<const TBlockMimeData*>(&data);
-  size_t size = 0;
-  for (const QString& format : data.formats()) {
-    size += blockData && blockData->HoldsTextBlock() && format == TBlockMimeData::TextType()
-                ? blockData->ApproximateTextSize()
-                : static_cast<size_t>(data.data(format).size());
-  }
-  return size <= kLargestHandOver;
-}
-
 // Starts the holder as a fresh process (never a fork of this one, whose Qt
 // threads would not survive it), in a session of its own with no terminal,
 // its standard error on /dev/null: a shell's $(...) waits for no output of
@@ -250,13 +183,13 @@ pid_t StartHolder(const char* program, int input, int ready) {
 
 void KeepClipboardAfterExit(const char* program) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  // The holder has no window, so it holds the X clipboard, which Wayland
+  // desktops carry over through XWayland: a Wayland one it could not take.
   const QString platform = QGuiApplication::platformName();
-  const bool x11 = platform == QLatin1String("xcb");
-  if (!x11 && platform != QLatin1String("wayland")) return;
+  if (platform != QLatin1String("xcb") && !(platform == QLatin1String("wayland") && X11DisplayReachable())) return;
   QClipboard* clipboard = QGuiApplication::clipboard();
   const QMimeData* data = clipboard->ownsClipboard() ? clipboard->mimeData() : nullptr;
   if (!data || data->formats().isEmpty()) return;
-  if (x11 && HandedOverWhole(*data) && X11ClipboardManagerRuns()) return;
 
   // The formats go through memory with no name; the holder reads them as its
   // standard input.
@@ -283,17 +216,12 @@ void KeepClipboardAfterExit(const char* program) {
 }
 
 int RunClipboardHolder() {
-  QuietenStartup();
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   std::unique_ptr<QMimeData> data = ReadFormats(STDIN_FILENO);
   const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null >= 0) dup2(null, STDIN_FILENO);
   if (!data) return 1;
 
-  int argc = 1;
-  char name[] = "varnel";
-  char* argv[] = {name, nullptr};
-  QGuiApplication application(argc, argv);
+  const std::unique_ptr<QGuiApplication> application = MakeWindowlessApplication();
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->setMimeData(data.release());
   if (!clipboard->ownsClipboard()) return 1;
@@ -303,7 +231,7 @@ int RunClipboardHolder() {
     dup2(null, STDOUT_FILENO);
     close(null);
   }
-  QObject::connect(clipboard, &QClipboard::changed, &application, [clipboard](QClipboard::Mode mode) {
+  QObject::connect(clipboard, &QClipboard::changed, application.get(), [clipboard](QClipboard::Mode mode) {
     if (mode == QClipboard::Clipboard && !clipboard->ownsClipboard()) QCoreApplication::quit();
   });
   return QGuiApplication::exec();

@@ -9,27 +9,18 @@
 
 #include "app/gui/clipboard_holder.h"
 #include "app/gui/qt_clipboard.h"
-#include "app/gui/quiet_start.h"
+#include "app/gui/windowless_application.h"
 
 #define VARNEL_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 std::unique_ptr<QGuiApplication> g_clipboardApplication;
-int g_argc = 1;
-char g_programName[] = "varnel";
-char* g_argv[] = {g_programName, nullptr};
 
 }  // namespace
 
 VARNEL_EXPORT varnel::TClipboard* varnel_open_system_clipboard() {
-  if (!QCoreApplication::instance()) {
-    varnel::QuietenStartup();
-    // The unattended run is silent when it succeeds: what Qt notes while it
-    // sets up is not the user's concern there, warnings included.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    g_clipboardApplication = std::make_unique<QGuiApplication>(g_argc, g_argv);
-  }
+  if (!QCoreApplication::instance()) g_clipboardApplication = varnel::MakeWindowlessApplication();
   return new varnel::TQtClipboard();
 }
 
