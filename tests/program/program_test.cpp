@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,6 +222,36 @@ TEST(Program, WithAnXServer) {
     EXPECT_EQ(clipboardOnly.status, c.clipboardOnlyStatus);
     EXPECT_EQ(clipboardOnly.err.empty(), c.clipboardOnlyStatus == 0) << clipboardOnly.err;
   }
+}
+
+// A Wayland compositor gives its clipboard only to a window with the
+// keyboard: with a Wayland display and no X one, a run has no desktop
+// clipboard, as with no display at all. Any socket that takes connections
+// stands in for the compositor; none is spoken to.
+TEST(Program, WithOnlyAWaylandDisplay) {
+  TempDir dir;
+  const std::string socketPath = dir.File("wayland-test");
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  WriteFile(dir.File("in.txt"), "<b>text</b>\n");
+  ASSERT_EQ(testing::RunVarnel(dir, {"in.txt", "reference.html"}).status, 0);
+
+  testing::RunOptions options;
+  options.environment = {"WAYLAND_DISPLAY=" + socketPath, "XDG_RUNTIME_DIR=" + dir.Path().string()};
+  const RunResult result = testing::RunVarnel(dir, {"in.txt", "out.html"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(ReadFile(dir.File("out.html")) == ReadFile(dir.File("reference.html")));
+  const RunResult clipboardOnly = testing::RunVarnel(dir, {"in.txt"}, options);
+  EXPECT_EQ(clipboardOnly.status, 1);
+  EXPECT_EQ(clipboardOnly.err,
+            "varnel: no clipboard is reachable to hold the page; name an OUTPUT file to give it a place\n");
+  close(listener);
 }
 
 }  // namespace
