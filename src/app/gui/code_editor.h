@@ -126,8 +126,8 @@ class TCodeEditor final : public QsciScintilla {
   // only while a scanner colours it: set the scanner before the text.
   void SetScanner(TCustomScanner* scanner);
   TCustomScanner* Scanner() const;
-  // A prepared text larger than this is shown without colours, with no room
-  // for them: a large page is held once more, not twice.
+  // A prepared text larger than this is shown without colours and without
+  // their room, which would take a large page's size a second time.
   static constexpr size_t kLargestColouredText = size_t{64} << 20;
   void SetLargestColouredText(size_t bytes) { largestColoured_ = bytes; }
   size_t LargestColouredText() const { return largestColoured_; }
