@@ -1100,8 +1100,9 @@ class MainWindowTest : public QObject {
     QVERIFY(h.Output().ShownText() == page);
     QVERIFY(!h.Output().ShowsColours());
     QVERIFY(ClipboardBytes() == page);
-    const QString why = QStringLiteral("; shown without colours, as it is over %1 MiB").arg((page.size() >> 20) - 1);
-    QVERIFY2(LastAction(*h.form).endsWith(why), qPrintable(LastAction(*h.form)));
+    const QString why = QStringLiteral("Converted, shown without colours as it is over %1 MiB: a page of ")
+                            .arg((page.size() >> 20) - 1);
+    QVERIFY2(LastAction(*h.form).startsWith(why), qPrintable(LastAction(*h.form)));
   }
 };
 

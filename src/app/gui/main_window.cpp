@@ -877,13 +877,14 @@ void TForm1::ExportEnded(const std::shared_ptr<TConversion>& conversion) {
     ShowFromTop(*codeEditor3_);
     // The page as Convert made it: nothing of the user's to lose yet.
     codeEditor3_->setModified(false);
-    const QString converted =
-        tr("Converted: a page of %1 lines, also on the clipboard").arg(codeEditor3_->Lines().LineCount());
-    status_->ShowLastAction(codeEditor3_->ShowsColours()
-                                ? converted
-                                : tr("%1; shown without colours, as it is over %2 MiB")
-                                      .arg(converted)
-                                      .arg(codeEditor3_->LargestColouredText() >> 20));
+    // Why a page is plain comes first, where a narrow status bar still shows it.
+    const int lines = codeEditor3_->Lines().LineCount();
+    status_->ShowLastAction(
+        codeEditor3_->ShowsColours()
+            ? tr("Converted: a page of %1 lines, also on the clipboard").arg(lines)
+            : tr("Converted, shown without colours as it is over %1 MiB: a page of %2 lines, also on the clipboard")
+                  .arg(codeEditor3_->LargestColouredText() >> 20)
+                  .arg(lines));
   });
   if (status_->LastAction() == tr("Converting...")) status_->ShowLastAction(tr("Nothing converted"));
   ShowPageCommands();

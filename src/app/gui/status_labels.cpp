@@ -42,7 +42,11 @@ void TStatusLabels::ShowLanguage(const QString& language) { Say(*language_, lang
 
 void TStatusLabels::ShowLineCount(int lines) { Say(*lines_, lines == 1 ? tr("1 line") : tr("%1 lines").arg(lines)); }
 
-void TStatusLabels::ShowLastAction(const QString& result) { Say(*action_, result); }
+void TStatusLabels::ShowLastAction(const QString& result) {
+  Say(*action_, result);
+  // A narrow window cuts a long one short; pointing at it shows it whole.
+  action_->setToolTip(result);
+}
 
 QString TStatusLabels::LastAction() const { return action_->text(); }
 
