@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/windowless_application.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include "app/gui/quiet_start.h"
@@ -18,7 +19,10 @@ std::unique_ptr<QGuiApplication> MakeWindowlessApplication() {
   static char platform[] = "xcb";
   static int argc;
   static char* argv[4];
-  argc = 3;
+  // A platform named in QT_QPA_PLATFORM is kept (tests run offscreen), but
+  // not Wayland, which some sessions name there for every program.
+  const QByteArray named = qgetenv("QT_QPA_PLATFORM");
+  argc = !named.isEmpty() && !named.startsWith("wayland") ? 1 : 3;
   argv[0] = name;
   argv[1] = option;
   argv[2] = platform;

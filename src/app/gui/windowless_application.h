@@ -8,9 +8,9 @@
 
 namespace varnel {
 
-// Silent, as a run that works is, and on X11 whatever the session: a
-// Wayland compositor gives its clipboard only to a program whose window has
-// the keyboard, while any program may take the X clipboard, which Wayland
+// Silent, as a run that works is, and on X11 rather than Wayland: a Wayland
+// compositor gives its clipboard only to a program whose window has the
+// keyboard, while any program may take the X clipboard, which Wayland
 // desktops carry over through XWayland.
 std::unique_ptr<QGuiApplication> MakeWindowlessApplication();
 
