@@ -119,7 +119,7 @@ int Run(int argc, char** argv) {
   // The clipboard inside the program ends with it: without an output file the
   // page would have nowhere to go.
   if (!varnel::IsDesktopClipboard(*clipboard) && varnel::TrimArgument(output).empty()) {
-    if (varnel::DisplayReachable() && !varnel::GuiModuleInstalled()) {
+    if (varnel::X11DisplayReachable() && !varnel::GuiModuleInstalled()) {
       std::cerr << "varnel: the desktop clipboard needs the " << kGuiPackage << " package, which is not installed; "
                    "name an OUTPUT file to give the page a place\n";
       return 1;
