@@ -566,6 +566,7 @@ class MainWindowTest : public QObject {
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
     QVERIFY(h.Run(trigger));
     QCOMPARE(ClipboardBytes(), std::string("kept"));
+    QVERIFY(LastAction(*h.form).contains(QStringLiteral("not changed")));
 
     h.Output().SetSelection(TCaretPos{3, 1}, TCaretPos{6, 2});
     QVERIFY(h.Run(trigger));

@@ -900,6 +900,11 @@ void TForm1::BitBtn4Click() {
 
 void TForm1::BitBtn8Click() {
   RunCommand([this] {
+    // With nothing selected the clipboard keeps what it holds.
+    if (!codeEditor3_->hasSelectedText()) {
+      status_->ShowLastAction(tr("Nothing is selected in the output; the clipboard was not changed."));
+      return;
+    }
     codeEditor3_->CopySelection(clipboard_);
     status_->ShowLastAction(tr("Copied the selected output"));
   });
