@@ -115,6 +115,9 @@ class CommandLineX11Test : public QObject {
     const QString scripts[] = {
         QStringLiteral("\"$0\" in.txt"),
         QStringLiteral("page=$(\"$0\" in.txt out.html) && test -s out.html"),
+        // A descriptor the run was given, here the $(...) pipe as 3, is not
+        // the holder's to keep open.
+        QStringLiteral("page=$(\"$0\" in.txt out.html 3>&1 >/dev/null) && test -s out.html"),
     };
     for (const QString& script : scripts) {
       QVERIFY(CopyWithXclip("mine"));

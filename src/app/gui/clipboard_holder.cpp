@@ -143,6 +143,10 @@ pid_t StartHolder(const char* program, int input, int ready) {
   posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, ready, STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // Nothing else this process has open goes along: a pipe a script waits on
+  // would stay open as long as the holder runs, and so would the web view's
+  // helper processes, which end only when their sockets close.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   // It must not keep the folder the run started in busy.
   posix_spawn_file_actions_addchdir_np(&actions, "/");
   sigset_t signals;
