@@ -61,21 +61,26 @@ bool CopyWithXclip(const QByteArray& text) {
   return QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000) && xclip.exitCode() == 0;
 }
 
-// The processes of this build's program that hold this display's clipboard
-// for a run that has ended (other tests may run it on displays of their own).
-int Holders() {
+// The names (as ps and pkill list them) of the processes of this build's
+// program that hold this display's clipboard for a run that has ended (other
+// tests may run it on displays of their own).
+QStringList HolderNames() {
   const QString program = QFileInfo(QStringLiteral(VARNEL_PROGRAM)).canonicalFilePath();
   const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
-  int count = 0;
+  QStringList names;
   for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != program) continue;
     QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
     if (!environment.open(QIODevice::ReadOnly)) continue;
     const QList<QByteArray> variables = environment.readAll().split('\0');
-    if (variables.contains("VARNEL_CLIPBOARD_HOLDER=1") && variables.contains(display)) ++count;
+    if (!variables.contains("VARNEL_CLIPBOARD_HOLDER=1") || !variables.contains(display)) continue;
+    QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (name.open(QIODevice::ReadOnly)) names.append(QString::fromUtf8(name.readAll().trimmed()));
   }
-  return count;
+  return names;
 }
+
+int Holders() { return static_cast<int>(HolderNames().size()); }
 
 }  // namespace
 
@@ -128,7 +133,7 @@ class CommandLineX11Test : public QObject {
       QVERIFY2(held.contains("<span class=\"html1-reservedword\">i</span>"), qPrintable(script));
       QFile page(dir.filePath(QStringLiteral("out.html")));
       if (page.open(QIODevice::ReadOnly)) QCOMPARE(held, page.readAll());
-      QCOMPARE(Holders(), 1);
+      QCOMPARE(HolderNames(), QStringList{QFileInfo(QStringLiteral(VARNEL_PROGRAM)).fileName()});
       QVERIFY(CopyWithXclip("third"));
       QVERIFY2(QTest::qWaitFor([] { return Holders() == 0; }, 10000), qPrintable(script));
       QCOMPARE(ReadWithXclip(), QByteArray("third"));

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,6 +221,9 @@ void KeepClipboardAfterExit(const char* program) {
 }
 
 int RunClipboardHolder() {
+  // Started through /proc/self/exe, it would be listed by ps, top and pkill
+  // as "exe"; its first argument is the program's own file.
+  prctl(PR_SET_NAME, program_invocation_short_name);
   std::unique_ptr<QMimeData> data = ReadFormats(STDIN_FILENO);
   const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null >= 0) dup2(null, STDIN_FILENO);
