@@ -10,6 +10,8 @@ set -uo pipefail
 build=$1 id=$2 bindir=$3 libdir=$4 guidedir=$5 docdir=$6 reviewed=$7
 
 . "$(dirname "$0")/test_lib.sh"
+# Every run with a display gets an X server of its own, whatever else runs beside it.
+x_server="$(dirname "$0")/../tools/with_x_server.sh"
 
 if ! cmake --install "$build" --prefix "$work/first" >"$work/install.log" 2>&1; then
   cat "$work/install.log" >&2
@@ -68,13 +70,10 @@ if grep -E 'file=[^ ]*(libQt|libvarnel_gui)' "$work/loaded"; then
   fail "an unattended run loaded a GUI library"
 fi
 
-# xvfb-run is given an authority file here: with one of its own it removes its
-# temporary folder at the end, and when that fails it exits 5 and leaves its
-# X server running, whatever the program returned.
 # With a display the desktop clipboard is used: the module must come from the
 # private folder of this installation.
 if ! loaded env ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0 \
-  xvfb-run -a -f "$work/Xauthority" "$program" "$prefix/$docdir/examples/sample.txt" "$work/sample-x11.html"; then
+  bash "$x_server" "$program" "$prefix/$docdir/examples/sample.txt" "$work/sample-x11.html"; then
   fail "the installed program failed to convert the sample with a display"
 fi
 grep -q "file=$prefix/$libdir/libvarnel_gui.so " "$work/loaded" ||
@@ -90,7 +89,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$program" >"$work/out" 2>"$work/err"
 code=$?
 [ $code -eq 1 ] && [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "varnel-gui" "$work/err" ||
   fail "without the window module, 'varnel' exits $code saying:" "$(cat "$work/err")"
-xvfb-run -a -f "$work/Xauthority" "$program" "$prefix/$docdir/examples/sample.txt" >"$work/out" 2>"$work/err"
+bash "$x_server" "$program" "$prefix/$docdir/examples/sample.txt" >"$work/out" 2>"$work/err"
 code=$?
 [ $code -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "varnel-gui" "$work/err" ||
   fail "without the window module, 'varnel INPUT' with a display exits $code saying:" "$(cat "$work/err")"

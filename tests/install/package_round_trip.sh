@@ -30,6 +30,7 @@ for package in varnel varnel-gui; do
 done
 
 . "$(dirname "$0")/test_lib.sh"
+x_server="$(dirname "$0")/../tools/with_x_server.sh"
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 private=/usr/lib/$multiarch/varnel
@@ -69,7 +70,7 @@ fi
 manual=$(man -w varnel 2>/dev/null)
 [ "$manual" = /usr/share/man/man1/varnel.1.gz ] || fail "man -w varnel gives '$manual'"
 [ -f /usr/share/bash-completion/completions/varnel ] || fail "no bash completion"
-for display in "env -u DISPLAY -u WAYLAND_DISPLAY" "xvfb-run -a"; do
+for display in "env -u DISPLAY -u WAYLAND_DISPLAY" "bash $x_server"; do
   $display /usr/bin/varnel >"$work/out" 2>"$work/err"
   code=$?
   [ $code -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q 'varnel-gui' "$work/err" ||
@@ -79,7 +80,7 @@ done
 # With varnel-gui: the clipboard through the window module from the private
 # folder, the desktop's files, the window, and Help.
 install "$gui"
-if LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" xvfb-run -a /usr/bin/varnel "$sample" "$work/sample-x11.html"; then
+if LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" bash "$x_server" /usr/bin/varnel "$sample" "$work/sample-x11.html"; then
   grep -qs "file=$private/libvarnel_gui.so " "$work"/ld.* ||
     fail "with a display, /usr/bin/varnel did not load $private/libvarnel_gui.so"
 else
@@ -102,7 +103,7 @@ echo "$1" >"$OPENED.part" && mv "$OPENED.part" "$OPENED"
 OPENER
 chmod +x "$work/bin/xdg-open"
 export OPENED="$work/opened" WORK="$work"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+bash "$x_server" bash -c '
   PATH="$WORK/bin:$PATH" /usr/bin/varnel >"$WORK/window.log" 2>&1 &
   program=$!
   status=0
