@@ -15,6 +15,7 @@
 #include <ostream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "app/convert.h"
 #include "app/page_file.h"
@@ -22,6 +23,7 @@
 #include "export/scanner_catalogue.h"
 #include "platform/errors.h"
 #include "platform/thread_start.h"
+#include "text/file_identity.h"
 #include "text/file_io.h"
 #include "text/tab_expansion.h"
 #include "text/text_findings.h"
@@ -65,6 +67,14 @@ bool IsStreamOutput(const std::string& output) {
   if (TrimArgument(output).empty()) return false;
   struct stat info {};
   return stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+// The file a command-line name stands for, "-" being the standard descriptor
+// `standard`; none for a blank name, which names no file.
+std::optional<TFileIdentity> IdentityOfArgument(const std::string& name, int standard) {
+  if (name == kStandardStream) return IdentityOfDescriptor(standard);
+  if (TrimArgument(name).empty()) return std::nullopt;
+  return IdentityOfName(name);
 }
 
 // "1 line", "2 lines".
@@ -158,6 +168,15 @@ bool IsBatchRun(const TArguments& arguments) {
 
 int RunBatch(const std::string& input, const std::string& output, TClipboard& clipboard, std::ostream& err,
              TEncodingChoice encoding, const TPageOptions& options) {
+  // Looked at before anything is opened: the page would be written over the
+  // text it is made of, or (on a stream) appended to the file being read.
+  const std::optional<TFileIdentity> target = IdentityOfArgument(output, STDOUT_FILENO);
+  const std::optional<TFileIdentity> source = IdentityOfArgument(input, STDIN_FILENO);
+  if (target && source && WritingOverwrites(*target, *source)) {
+    err << "varnel: " << (output == kStandardStream ? std::string("standard output") : "\"" + QuotedName(output) + "\"")
+        << " is the input file; nothing was written\n";
+    return 1;
+  }
   bool readerGone = false;
   const bool converted = Reported(err, {}, [&] {
     try {
@@ -264,6 +283,31 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
       return 1;
     }
   }
+  // No page is written over an input, its own or, through a link, another's:
+  // that file fails before any page is written, since another worker may not
+  // have read its text yet.
+  std::vector<std::optional<TFileIdentity>> inputs(files.size());
+  std::map<std::pair<dev_t, ino_t>, size_t> inputByFile;
+  for (size_t i = 0; i < files.size(); ++i) {
+    inputs[i] = IdentityOfName(files[i]);
+    if (inputs[i]) inputByFile.emplace(std::pair(inputs[i]->device, inputs[i]->inode), i);
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::optional<TFileIdentity> output = failed[i] ? std::nullopt : IdentityOfName(outputs[i]);
+    if (!output) continue;
+    size_t input = i;
+    if (!inputs[i] || !output->SameFile(*inputs[i])) {
+      const auto found = inputByFile.find(std::pair(output->device, output->inode));
+      if (found == inputByFile.end()) continue;
+      input = found->second;
+    }
+    if (!WritingOverwrites(*output, *inputs[input])) continue;
+    failed[i] = 1;
+    reports[i] = input == i ? "varnel: \"" + QuotedName(files[i]) + "\" is its own output; it was not converted\n"
+                            : "varnel: \"" + QuotedName(files[i]) + "\": its output \"" + QuotedName(outputs[i]) +
+                                  "\" is the input file \"" + QuotedName(files[input]) + "\"; it was not converted\n";
+  }
+
   // Each worker has its own scanner and writer.
   if (workers == 0) workers = UsableCores();
   workers = static_cast<unsigned>(std::min<size_t>(workers, files.size()));
@@ -301,7 +345,9 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
         }
         // The page goes to its file as it is made, and only a few MiB of it
         // are held at a time.
-        TPageFile file(outputs[i]);
+        // Only a regular file: a FIFO would hold the run up until a reader
+        // came, and a stream would take every page.
+        TPageFile file(outputs[i], TReplaceTarget::RegularFile);
         worker.exporter.SetStream(&file);
         try {
           UseScanner(worker.exporter, *scanner);

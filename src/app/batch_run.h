@@ -33,7 +33,8 @@ inline constexpr const char* kStandardStream = "-";
 // The input's text is read in the encoding the choice gives it. An input of
 // "-" is standard input; an output of "-" is standard output, written as a
 // stream, and the page then goes on `clipboard` all the same: the caller gives
-// one that is no desktop's.
+// one that is no desktop's. An output that is the input file (by a link, or
+// standard output redirected to it) fails before anything is opened.
 int RunBatch(const std::string& input, const std::string& output, TClipboard& clipboard, std::ostream& err,
              TEncodingChoice encoding, const TPageOptions& page);
 int RunBatch(const TArguments& arguments, TClipboard& clipboard, std::ostream& err,
@@ -45,10 +46,12 @@ int PrintOut(std::string_view text, std::ostream& err);
 
 // Converts every file into `folder`/<its name with the extension .html>, with
 // up to `workers` files at a time (0: one per core it may use), and no clipboard. Two files
-// that would give one output name fail the run before anything is written (a
-// page can replace only its own input, which it has read by then). Each failure gives one line on
-// `err`, in the order of the files, and does not stop the others; returns 1 when
-// any file failed, else 0.
+// that would give one output name fail the run before anything is written. A
+// file whose output is an input file (its own, or another's through a link)
+// fails before any page is written, and one whose output is there and is no
+// regular file fails as it comes. Each failure gives one line on `err`, in the
+// order of the files, and does not stop the others; returns 1 when any file
+// failed, else 0.
 int RunMany(const std::vector<std::string>& files, const std::string& folder, std::ostream& err,
             TEncodingChoice encoding, const TPageOptions& page, unsigned workers = 0);
 

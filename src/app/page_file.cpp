@@ -16,7 +16,7 @@ constexpr std::size_t kThreadFrom = std::size_t{1} << 20;
 
 }  // namespace
 
-TPageFile::TPageFile(const std::string& fileName) : file_(fileName) {}
+TPageFile::TPageFile(const std::string& fileName, TReplaceTarget target) : file_(fileName, target) {}
 
 TPageFile::TPageFile(int fd, const std::string& name) : file_(fd, name) {}
 

@@ -24,7 +24,7 @@ namespace varnel {
 class TPageFile final : public TPageStream {
  public:
   // Fails as TFileReplacer does.
-  explicit TPageFile(const std::string& fileName);
+  explicit TPageFile(const std::string& fileName, TReplaceTarget target = TReplaceTarget::AnyFile);
   // A descriptor the program was given, as a stream called `name` in messages.
   TPageFile(int fd, const std::string& name);
   ~TPageFile() override;

@@ -50,6 +50,8 @@ namespace {
 
 constexpr size_t kWriteBuffer = 65536;
 
+constexpr const char* kNotRegularFile = "Not a regular file";
+
 [[noreturn]] void FailOpen(const std::string& path, const std::string& reason) {
   throw Exception("Cannot open file \"" + path + "\". " + reason);
 }
@@ -431,7 +433,7 @@ std::string ReadWholeFile(const std::string& fileName, const std::function<void(
 void RequireRegularFile(const std::string& fileName) {
   struct stat info {};
   if (stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-    FailOpen(QuotedName(AbsolutePath(fileName)), "Not a regular file");
+    FailOpen(QuotedName(AbsolutePath(fileName)), kNotRegularFile);
   }
 }
 
@@ -484,10 +486,13 @@ void OpenClosedStandardDescriptors() {
 
 void UseUnnamedTemporaryFiles(bool use) { gUnnamedTemporaries = use; }
 
-TFileReplacer::TFileReplacer(const std::string& fileName) : display_(QuotedName(AbsolutePath(fileName))) {
+TFileReplacer::TFileReplacer(const std::string& fileName, TReplaceTarget target)
+    : display_(QuotedName(AbsolutePath(fileName))) {
   const TResolved resolved = ResolveLinks(fileName, display_);
+  const bool regularOnly = target == TReplaceTarget::RegularFile;
   buffer_.reserve(kWriteBuffer);
   if (resolved.stream) {
+    if (regularOnly) FailCreate(display_, kNotRegularFile);
     fd_ = *resolved.stream;
     stream_ = true;
     return;
@@ -500,6 +505,7 @@ TFileReplacer::TFileReplacer(const std::string& fileName) : display_(QuotedName(
   if (!exists_ && errno != ENOENT) FailCreate(display_, std::strerror(errno));
   if (exists_ && S_ISDIR(old.st_mode)) FailCreate(display_, std::strerror(EISDIR));
   if (exists_ && !S_ISREG(old.st_mode)) {
+    if (regularOnly) FailCreate(display_, kNotRegularFile);
     // A FIFO, a terminal, /dev/null: written in place, never replaced. A FIFO
     // is waited on until its reader comes, as the shell's redirection waits.
     fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);

@@ -78,6 +78,11 @@ void UseUnnamedTemporaryFiles(bool use);
 
 struct TTemporarySlot;
 
+// What a TFileReplacer may write: any file, a stream written in place, or
+// only a regular file, there or not yet, as for the pages of many files, where
+// a FIFO would wait for a reader and a stream would take every page.
+enum class TReplaceTarget : unsigned char { AnyFile, RegularFile };
+
 // Replaces a file through a temporary file beside it, renamed over the target
 // by Commit only when every byte is written and flushed to disk. The file has
 // no name until then where the file system allows (O_TMPFILE), so that even
@@ -85,15 +90,19 @@ struct TTemporarySlot;
 // out but SIGKILL. Until then, and after any failure, the old file stays
 // exactly as it was. The new file keeps the old one's owner, group, permissions,
 // access control list and extended attributes; a new file gets what the
-// folder's default ACL and the umask give. A symbolic link is followed where
-// the kernel would follow it for open, and stays a link. A name of an open
+// folder's default ACL and the umask give. A symbolic link is followed, and
+// stays a link, except one that fs.protected_symlinks forbids to follow (in a
+// sticky folder everybody may write, owned by neither the caller nor the
+// folder's owner), which is refused whatever that setting. A name of an open
 // descriptor (/dev/stdout, /proc/self/fd/N), and a file that is there and not
 // a regular file (a FIFO, a terminal, /dev/null), is written to in place as a
-// stream.
+// stream, unless only a regular file may be written.
 class TFileReplacer {
  public:
-  // Fails with "Cannot create file "<path>". <reason>".
-  explicit TFileReplacer(const std::string& fileName);
+  // Fails with "Cannot create file "<path>". <reason>", the reason "Not a
+  // regular file" where only a regular file may be written and the name leads
+  // to another kind or to a descriptor.
+  explicit TFileReplacer(const std::string& fileName, TReplaceTarget target = TReplaceTarget::AnyFile);
   // Writes to a descriptor the program was given, as a stream, under `name`
   // in messages; the descriptor stays open.
   TFileReplacer(int fd, const std::string& name);

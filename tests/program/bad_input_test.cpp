@@ -4,6 +4,7 @@
 // status 1; an existing output is the new page or exactly as it was, and no
 // temporary file is left behind.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/mount.h>
@@ -201,7 +202,7 @@ TEST(BadInput, MillionEmptyLines) {
   EXPECT_TRUE(PageOf(dir, "many.txt", "many.html") == expected) << "the page of a million lines differs";
 }
 
-TEST(BadInput, OutputThroughLinksAndOntoItsInput) {
+TEST(BadInput, OutputThroughLinks) {
   TempDir dir;
   const std::string text = "<p class=\"x\">caf\xe9 &amp; more</p>\n";
   WriteFile(dir.File("text.txt"), text);
@@ -219,23 +220,96 @@ TEST(BadInput, OutputThroughLinksAndOntoItsInput) {
       {"a link to a file", "link.html", "pages/old.html", "pages/old.html", true},
       {"a link to a file not there yet", "new-link.html", "pages/new.html", "pages/new.html", false},
       {"a link to a link", "chain.html", "link.html", "pages/old.html", true},
-      {"the input itself", "in.txt", "", "in.txt", true},
-      {"a link to the input", "in-link.txt", "in.txt", "in.txt", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFile(dir.File("in.txt"), text);
-    if (c.exists && c.target != "in.txt") WriteFile(dir.File(c.target), "an old page\r\n");
+    if (c.exists) WriteFile(dir.File(c.target), "an old page\r\n");
     if (!c.link.empty() && !fs::is_symlink(dir.File(c.output))) fs::create_symlink(c.link, dir.File(c.output));
     auto expected = Snapshot(dir.Path());
     auto expectedPages = Snapshot(dir.Path() / "pages");
-    (c.target.starts_with("pages/") ? expectedPages[c.target.substr(6)] : expected[c.target]) = "file: " + page;
+    expectedPages[c.target.substr(6)] = "file: " + page;
 
-    const RunResult result = RunVarnel(dir, {"in.txt", c.output});
+    const RunResult result = RunVarnel(dir, {"text.txt", c.output});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(Snapshot(dir.Path()), expected);
     EXPECT_EQ(Snapshot(dir.Path() / "pages"), expectedPages);
+  }
+}
+
+// A page never replaces the text it is made of, whatever name or descriptor
+// leads to it: one line, exit status 1, and the input as it was, not even
+// replaced by a copy. With -d only that file fails; the others are converted.
+TEST(BadInput, AnInputIsNeverItsOwnOutput) {
+  const std::string text = "<p>the only copy</p>\n";
+  // The standard descriptor that is the input file; standard output is
+  // opened for appending, as `>> docs/in.html` opens it.
+  enum class Onto { Neither, StandardInput, StandardOutput };
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string err;
+    Onto onto = Onto::Neither;
+    const char* converted = nullptr;      // the page another file of the run gives
+    const char* convertedText = nullptr;  // what that page shows
+  };
+  const Case cases[] = {
+      {"the same name", {"docs/in.html", "docs/in.html"},
+       "varnel: \"docs/in.html\" is the input file; nothing was written\n"},
+      {"a symbolic link", {"docs/in.html", "docs/link.html"},
+       "varnel: \"docs/link.html\" is the input file; nothing was written\n"},
+      {"a hard link", {"docs/in.html", "docs/hard.html"},
+       "varnel: \"docs/hard.html\" is the input file; nothing was written\n"},
+      {"standard input", {"-", "docs/in.html"}, "varnel: \"docs/in.html\" is the input file; nothing was written\n",
+       Onto::StandardInput},
+      {"standard output", {"docs/in.html", "-"}, "varnel: standard output is the input file; nothing was written\n",
+       Onto::StandardOutput},
+      {"/dev/stdout", {"docs/in.html", "/dev/stdout"},
+       "varnel: \"/dev/stdout\" is the input file; nothing was written\n", Onto::StandardOutput},
+      {"-d into the input's folder", {"-d", "docs", "docs/in.html", "docs/other.txt"},
+       "varnel: \"docs/in.html\" is its own output; it was not converted\n", Onto::Neither,
+       "docs/other.html", "another text"},
+      {"-d onto another input, through a link", {"-d", "out", "docs/other.txt", "docs/in.html"},
+       "varnel: \"docs/other.txt\": its output \"out/other.html\" is the input file \"docs/in.html\"; "
+       "it was not converted\n",
+       Onto::Neither, "out/in.html", "the only copy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::create_directory(dir.File("docs"));
+    fs::create_directory(dir.File("out"));
+    WriteFile(dir.File("docs/in.html"), text);
+    WriteFile(dir.File("docs/other.txt"), "another text");
+    fs::create_symlink("in.html", dir.File("docs/link.html"));
+    fs::create_hard_link(dir.File("docs/in.html"), dir.File("docs/hard.html"));
+    fs::create_symlink("../docs/in.html", dir.File("out/other.html"));
+    struct stat input {};
+    ASSERT_EQ(stat(dir.File("docs/in.html").c_str(), &input), 0);
+    const auto before = Snapshot(dir.Path() / "docs");
+    const auto beforeOut = Snapshot(dir.Path() / "out");
+
+    testing::RunOptions options;
+    if (c.onto == Onto::StandardOutput) options.stdoutFile = dir.File("docs/in.html");
+    if (c.onto == Onto::StandardInput) options.stdinFd = open(dir.File("docs/in.html").c_str(), O_RDONLY | O_CLOEXEC);
+    const RunResult result = RunVarnel(dir, c.arguments, options);
+    if (options.stdinFd >= 0) close(options.stdinFd);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(ReadFile(dir.File("docs/in.html")) == text) << "the input changed";
+    struct stat after {};
+    struct stat hard {};
+    ASSERT_EQ(stat(dir.File("docs/in.html").c_str(), &after), 0);
+    ASSERT_EQ(stat(dir.File("docs/hard.html").c_str(), &hard), 0);
+    EXPECT_EQ(after.st_ino, input.st_ino) << "the input was replaced";
+    EXPECT_EQ(hard.st_ino, input.st_ino) << "the hard link was broken";
+    if (c.converted) {
+      EXPECT_NE(ReadFile(dir.File(c.converted)).find(c.convertedText), std::string::npos) << "the other file";
+      fs::remove(dir.File(c.converted));
+    }
+    EXPECT_EQ(Snapshot(dir.Path() / "docs"), before);
+    EXPECT_EQ(Snapshot(dir.Path() / "out"), beforeOut);
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,40 @@ TEST(CommandLine, ManyFilesIntoAFolder) {
   EXPECT_EQ(ontoInput.err,
             "varnel: \"a.txt\" and \"out/a.html\" would both be written to \"out/a.html\"; nothing was written\n");
   EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+// With -d every page is a regular file: a name in DIR that is a FIFO or a
+// device fails its file at once, where writing in place would wait for a
+// reader or lose the page, and the other files are converted.
+TEST(CommandLine, ManyFilesWriteOnlyRegularFiles) {
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), "<b>in</b>");
+  WriteFile(dir.File("other.txt"), "<b>other</b>");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;  // makes the name in.html in the folder
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& name) { ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); }},
+      {"a link to a device", [](const std::string& name) { fs::create_symlink("/dev/null", name); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir.File("out"));
+    fs::create_directory(dir.File("out"));
+    c.make(dir.File("out/in.html"));
+    const auto before = Snapshot(dir.Path() / "out");
+    // A run that waits for the FIFO's reader is killed rather than waited for.
+    const RunResult result =
+        testing::FinishVarnel(dir, testing::StartVarnel(dir, {"-d", "out", "in.txt", "other.txt"}),
+                              std::chrono::seconds(60));
+    EXPECT_FALSE(result.hung);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "varnel: Cannot create file \"" + dir.File("out/in.html") + "\". Not a regular file\n");
+    auto expected = before;
+    expected["other.html"] = "file: " + testing::RunVarnel(dir, {"other.txt", "-"}).out;
+    EXPECT_EQ(Snapshot(dir.Path() / "out"), expected);
+  }
 }
 
 TEST(CommandLine, PageOptions) {

@@ -106,13 +106,14 @@ inline pid_t StartVarnel(const TempDir& dir, const std::vector<std::string>& arg
 }
 
 // Waits for a program started by StartVarnel. A run that has not ended after a
-// generous while is killed and reported as hung rather than holding up the
-// whole test run.
-inline RunResult FinishVarnel(const TempDir& dir, pid_t pid) {
+// generous while (`patience`) is killed and reported as hung rather than
+// holding up the whole test run.
+inline RunResult FinishVarnel(const TempDir& dir, pid_t pid,
+                              std::chrono::seconds patience = std::chrono::minutes(5)) {
   RunResult result;
   if (pid > 0) {
     int status = 0;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
     while (waitpid(pid, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > giveUp) {
         kill(pid, SIGKILL);
