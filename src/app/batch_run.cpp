@@ -96,6 +96,13 @@ std::string Warnings(const TLineSource& lines, bool fromUtf16, TEncodingChoice e
          << Counted(controls.count, "control character is shown as a symbol", "control characters are shown as symbols")
          << ", the first on line " << controls.firstLine << '\n';
   }
+  if (const TFinding replaced = ReplacedCharacters(lines)) {
+    // A UTF-16 text's are units, as its other warning says.
+    const bool one = replaced.count == 1;
+    text << prefix << replaced.count << ' ' << (fromUtf16 ? "unit" : "character")
+         << (one ? " that is a C1 control" : "s that are C1 controls") << ", U+FFFE or U+FFFF " << (one ? "is" : "are")
+         << " shown as U+FFFD, the first on line " << replaced.firstLine << '\n';
+  }
   if (lines.Encoding() == TTextEncoding::Utf8) {
     // Auto takes UTF-8 without a byte-order mark only for well-formed text.
     const bool mayHoldInvalid = encoding == TEncodingChoice::Utf8 || StartsWithByteOrderMark(lines.LineAt(0));

@@ -92,11 +92,12 @@ TFinding LinesCutAtNul(const TLineSource& lines) {
   return finding;
 }
 
-TFinding ControlCharacters(const TLineSource& lines) {
-  const bool utf8 = lines.Encoding() == TTextEncoding::Utf8;
-  return Find(lines, [utf8](std::string_view line) {
-    std::size_t count = CountStandIns(line);
-    if (!utf8) return count;
+TFinding ControlCharacters(const TLineSource& lines) { return Find(lines, CountStandIns); }
+
+TFinding ReplacedCharacters(const TLineSource& lines) {
+  if (lines.Encoding() != TTextEncoding::Utf8) return {};
+  return Find(lines, [](std::string_view line) {
+    std::size_t count = 0;
     // C2 80..C2 9F are the C1 controls, EF BF BE and EF BF BF U+FFFE and U+FFFF.
     for (std::size_t at = line.find('\xC2'); at != std::string_view::npos; at = line.find('\xC2', at + 1)) {
       if (at + 1 < line.size() && (static_cast<unsigned char>(line[at + 1]) & 0xE0u) == 0x80u) ++count;

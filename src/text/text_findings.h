@@ -25,10 +25,14 @@ bool PlainAscii(std::string_view text);
 // Lines on which a NUL byte ends the text the page shows (count = lines).
 TFinding LinesCutAtNul(const TLineSource& lines);
 
-// Characters the page shows as stand-ins: the controls other than tab (as
-// their symbols, U+2400 on), DEL, and in a UTF-8 text the C1 controls
-// U+0080 to U+009F and U+FFFE and U+FFFF (as U+FFFD).
+// Characters the page shows as their symbols (U+2400 on): the controls other
+// than tab, and DEL.
 TFinding ControlCharacters(const TLineSource& lines);
+
+// Characters of a UTF-8 text the page shows as U+FFFD: the C1 controls U+0080
+// to U+009F, and U+FFFE and U+FFFF. Nothing for a Windows-1252 text, where
+// those bytes are characters of their own.
+TFinding ReplacedCharacters(const TLineSource& lines);
 
 // Bytes of a UTF-8 text that stand for no character (each shown as U+FFFD).
 TFinding InvalidUtf8(const TLineSource& lines);

@@ -200,7 +200,10 @@ TEST(UnicodeProgram, WarningsSayWhatThePageShowsOtherwise) {
       {"plain\n", {}, ""},
       {"one\ntwo\x0C\n\x1B[1mthree\x7F\n", {},
        "varnel: warning: 3 control characters are shown as symbols, the first on line 2\n"},
-      {"caf\xC3\xA9 \xC2\x85\n", {}, "varnel: warning: 1 control character is shown as a symbol, the first on line 1\n"},
+      // C1 controls and the units U+FFFE and U+FFFF are no symbols: U+FFFD stands for them.
+      {"caf\xC3\xA9 \xC2\x85\n\xEF\xBF\xBF\x01\n", {},
+       "varnel: warning: 1 control character is shown as a symbol, the first on line 2\n"
+       "varnel: warning: 2 characters that are C1 controls, U+FFFE or U+FFFF are shown as U+FFFD, the first on line 1\n"},
       {std::string("a\0b\n", 4), {}, "varnel: warning: text after a NUL byte is left out on 1 line\n"},
       // Almost UTF-8: read as Windows-1252, as the rule says, but not silently.
       {"caf\xC3\xA9\n\xE2\x80\x9Cquoted\xE2\x80\x9D\nna\xEFve\n", {},
@@ -213,6 +216,9 @@ TEST(UnicodeProgram, WarningsSayWhatThePageShowsOtherwise) {
       {std::string("\xFF\xFEo\0k\0\n\0\x3D\xD8", 10), {},
        "varnel: warning: 1 unit that is not UTF-16 is shown as U+FFFD, the first on line 2\n"},
       {std::string("\0o\0k", 4), {"-e", "UTF-16BE"}, ""},
+      // A little-endian byte-order mark read as big-endian is the unit U+FFFE.
+      {std::string("\xFF\xFE" "A\0", 4), {"-e", "utf-16be"},
+       "varnel: warning: 1 unit that is a C1 control, U+FFFE or U+FFFF is shown as U+FFFD, the first on line 1\n"},
       {"na\xEFve\n", {"-e", "latin1"}, ""},
       // Windows-1252 through and through: nothing to say.
       {"na\xEFve caf\xE9 \x93quoted\x94\n", {}, ""},
