@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The manual page lists exactly the options that `varnel --help` lists, names the
-# same version, and renders without warnings within 80 columns. Whoever adds an
-# option to --help adds it to docs/varnel.1 too, or this fails naming it.
+# The manual page lists exactly the options that `varnel --help` lists and the
+# file name extensions that `varnel --list-languages` gives, names the same
+# version, and renders without warnings within 80 columns. Whoever adds an
+# option to --help, or a language to the catalogue, adds it to docs/varnel.1
+# too, or this fails naming it.
 #   manual_page_test.sh PROGRAM MANUAL_PAGE
 set -euo pipefail
 program=$1
@@ -41,6 +43,29 @@ if [ -n "$extra" ]; then
   fail "the manual page lists options --help does not:" $extra
 fi
 
+# The extensions that choose a language other than the one every other file
+# is read as (its line says so), from the catalogue through --list-languages.
+catalogue_extensions=$("$program" --list-languages | grep -v 'every other file' | tr ' ,' '\n\n' |
+  grep -E '^\.[A-Za-z0-9]+$' | sort -u)
+[ -n "$catalogue_extensions" ] || fail "could not read extensions from '$program --list-languages'"
+
+# The extensions the page sets in bold (.B and .BR lines, quoted separators
+# left out) in DESCRIPTION, or in the item of the option --language.
+page_extensions() {
+  awk -v part="$1" '/^\.SH/ { on = (part == "DESCRIPTION" && $2 == "DESCRIPTION"); tag = 0; next }
+                    part == "--language" && /^\.TP/ { on = 0; tag = 1; next }
+                    tag { on = /\\-\\-language/; tag = 0 }
+                    on' "$page" |
+    grep -E '^\.BR? ' | sed -E 's/^\.BR? //; s/"[^"]*"/ /g' | tr ' ' '\n' |
+    grep -E '^\.[A-Za-z0-9]+[,;.]?$' | sed -E 's/[,;.]$//' | sort -u || true
+}
+for part in DESCRIPTION --language; do
+  named=$(page_extensions "$part")
+  if [ "$named" != "$catalogue_extensions" ]; then
+    fail "the manual page's $part names the extensions [" $named "], --list-languages gives [" $catalogue_extensions "]"
+  fi
+done
+
 version=$("$program" --version)
 if ! grep -qE "^\.TH VARNEL 1 [^ ]+ \"$version\"" "$page"; then
   fail "the manual page's .TH line does not name '$version'"
@@ -55,5 +80,6 @@ fi
 long=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null | awk 'length > 80')
 [ -z "$long" ] || fail "the manual page has lines wider than 80 columns:" "$long"
 
-[ $status -eq 0 ] && echo "The manual page lists the options of --help:" $help_options
+[ $status -eq 0 ] && echo "The manual page lists the options of --help:" $help_options \
+  "and the extensions of --list-languages:" $catalogue_extensions
 exit $status
