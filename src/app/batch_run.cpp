@@ -180,8 +180,13 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
   const std::optional<TFileIdentity> target = IdentityOfArgument(output, STDOUT_FILENO);
   const std::optional<TFileIdentity> source = IdentityOfArgument(input, STDIN_FILENO);
   if (target && source && WritingOverwrites(*target, *source)) {
-    err << "varnel: " << (output == kStandardStream ? std::string("standard output") : "\"" + QuotedName(output) + "\"")
-        << " is the input file; nothing was written\n";
+    err << "varnel: ";
+    if (output == kStandardStream) {
+      err << "standard output";
+    } else {
+      err << '"' << QuotedName(output) << '"';
+    }
+    err << " is the input file; nothing was written\n";
     return 1;
   }
   bool readerGone = false;
