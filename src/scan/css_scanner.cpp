@@ -4,42 +4,18 @@
 #include <array>
 #include <memory>
 
+#include "scan/byte_classes.h"
+
 namespace varnel {
 namespace {
 
-// What a byte may be: bit flags, one table.
-constexpr std::uint8_t kNameStart = 1;  // a letter, "_", or a byte of a character beyond ASCII
-constexpr std::uint8_t kName = 2;       // a name start, a digit or "-"
-constexpr std::uint8_t kDigit = 4;
-constexpr std::uint8_t kSpace = 8;      // the controls but NUL, and the blank
+using byte_class::EqualsIgnoringCase;
+using byte_class::IsDigit;
+using byte_class::IsLineBreak;
+using byte_class::IsSpace;
 
-constexpr std::array<std::uint8_t, 256> kByteFlags = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (std::size_t c = 1; c <= 32; ++c) table[c] = kSpace;
-  for (std::size_t c = 'a'; c <= 'z'; ++c) table[c] = kNameStart | kName;
-  for (std::size_t c = 'A'; c <= 'Z'; ++c) table[c] = kNameStart | kName;
-  for (std::size_t c = 0x80; c <= 0xFF; ++c) table[c] = kNameStart | kName;
-  table['_'] = kNameStart | kName;
-  for (std::size_t c = '0'; c <= '9'; ++c) table[c] = kName | kDigit;
-  table['-'] = kName;
-  return table;
-}();
-
-constexpr bool IsNameStart(unsigned char c) { return (kByteFlags[c] & kNameStart) != 0; }
-constexpr bool IsNameChar(unsigned char c) { return (kByteFlags[c] & kName) != 0; }
-constexpr bool IsDigit(unsigned char c) { return (kByteFlags[c] & kDigit) != 0; }
-constexpr bool IsSpace(unsigned char c) { return (kByteFlags[c] & kSpace) != 0; }
-constexpr bool IsLineBreak(unsigned char c) { return c == '\n' || c == '\r'; }
-
-constexpr unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (Lower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(lower[i])) return false;
-  }
-  return true;
-}
+constexpr bool IsNameStart(unsigned char c) { return byte_class::Is(c, byte_class::kNameStart); }
+constexpr bool IsNameChar(unsigned char c) { return byte_class::Is(c, byte_class::kName | byte_class::kDash); }
 
 // A kind's look on the page: its attribute's name, class, light and dark
 // colours (each at least 4.5:1 against its page; none: the page's text colour)

@@ -4,18 +4,12 @@
 #include <cstring>
 #include <memory>
 
+#include "scan/byte_classes.h"
+
 namespace varnel {
 namespace {
 
-constexpr unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (Lower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(lower[i])) return false;
-  }
-  return true;
-}
+using byte_class::EqualsIgnoringCase;
 
 // ASCII white space as the HTML standard counts it.
 constexpr bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/wide_bytes.h"
+#include "scan/byte_classes.h"
 #include "scan/tag_names.h"
 
 namespace varnel {
@@ -177,11 +178,8 @@ std::size_t SkipUntil(std::string_view line, std::size_t pos, Predicate ends) {
   return pos;
 }
 
-constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-constexpr bool IsHexDigit(unsigned char c) {
-  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+using byte_class::IsDigit;
+using byte_class::IsHex;
 
 constexpr std::string_view DefaultFilterText = "HTML Documents (*.htm;*.html)|*.htm;*.html";
 
@@ -359,7 +357,7 @@ int THTMLScanner::MatchCharRef(std::size_t at) const {
 THTMLScanner::TNumericRef THTMLScanner::ReadNumericRef(std::size_t pos) const {
   if (At(pos) == 'x' || At(pos) == 'X') {
     ++pos;
-    while (IsHexDigit(At(pos))) ++pos;
+    while (IsHex(At(pos))) ++pos;
   } else {
     while (IsDigit(At(pos))) ++pos;
   }

@@ -6,37 +6,18 @@
 #include <cassert>
 #include <memory>
 
+#include "scan/byte_classes.h"
 #include "scan/interned_stacks.h"
 
 namespace varnel {
 namespace {
 
-// What a byte may be: bit flags, one table.
-constexpr std::uint8_t kNameStart = 1;  // a letter, "_", "$", or a byte of a character beyond ASCII
-constexpr std::uint8_t kName = 2;       // a name start or a digit
-constexpr std::uint8_t kDigit = 4;
-constexpr std::uint8_t kSpace = 8;      // the controls but NUL, and the blank
-constexpr std::uint8_t kHex = 16;
+using byte_class::IsDigit;
+using byte_class::IsHex;
+using byte_class::IsSpace;
 
-constexpr std::array<std::uint8_t, 256> kByteFlags = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (std::size_t c = 1; c <= 32; ++c) table[c] = kSpace;
-  for (std::size_t c = 'a'; c <= 'z'; ++c) table[c] = kNameStart | kName;
-  for (std::size_t c = 'A'; c <= 'Z'; ++c) table[c] = kNameStart | kName;
-  for (std::size_t c = 0x80; c <= 0xFF; ++c) table[c] = kNameStart | kName;
-  table['_'] = kNameStart | kName;
-  table['$'] = kNameStart | kName;
-  for (std::size_t c = '0'; c <= '9'; ++c) table[c] = kName | kDigit | kHex;
-  for (std::size_t c = 'a'; c <= 'f'; ++c) table[c] |= kHex;
-  for (std::size_t c = 'A'; c <= 'F'; ++c) table[c] |= kHex;
-  return table;
-}();
-
-constexpr bool IsNameStart(unsigned char c) { return (kByteFlags[c] & kNameStart) != 0; }
-constexpr bool IsNameChar(unsigned char c) { return (kByteFlags[c] & kName) != 0; }
-constexpr bool IsDigit(unsigned char c) { return (kByteFlags[c] & kDigit) != 0; }
-constexpr bool IsHex(unsigned char c) { return (kByteFlags[c] & kHex) != 0; }
-constexpr bool IsSpace(unsigned char c) { return (kByteFlags[c] & kSpace) != 0; }
+constexpr bool IsNameStart(unsigned char c) { return byte_class::Is(c, byte_class::kNameStart | byte_class::kDollar); }
+constexpr bool IsNameChar(unsigned char c) { return byte_class::Is(c, byte_class::kName | byte_class::kDollar); }
 
 // The reserved words of ECMAScript 2023, those reserved in strict code, and
 // the literals and names that read as keywords. Contextual words (as, async,
