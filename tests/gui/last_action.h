@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What a window's status bar says of the last action.
+// What a window's status bar says of the last action: the whole message, as
+// pointing at it shows it.
 
 #include <QLabel>
 #include <QMainWindow>
@@ -9,5 +10,5 @@
 
 inline QString LastAction(const QMainWindow& window) {
   const auto* label = window.statusBar()->findChild<QLabel*>(QStringLiteral("StatusAction"));
-  return label ? label->text() : QString();
+  return label ? label->toolTip() : QString();
 }

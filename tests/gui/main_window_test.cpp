@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -23,6 +24,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTest>
@@ -922,6 +924,7 @@ class MainWindowTest : public QObject {
       QTest::addRow("%s, file", target) << target << QStringList{"dropped.txt"} << QString();
       QTest::addRow("%s, two files", target) << target << QStringList{"dropped.txt", "other.txt"} << QString();
     }
+    QTest::addRow("three files") << "window" << QStringList{"dropped.txt", "other.txt", "other.txt"} << QString();
     QTest::addRow("missing file") << "output" << QStringList{"gone.txt"} << "No such file or directory";
     QTest::addRow("folder") << "output" << QStringList{"folder"} << "Is a directory";
   }
@@ -954,8 +957,11 @@ class MainWindowTest : public QObject {
       QCOMPARE(h.Output().Lines().LineCount(), 0);
       QVERIFY(!h.PreviewShown());
       QVERIFY(h.errors.isEmpty());
-      QCOMPARE(LastAction(*h.form).contains(QStringLiteral("other 1 dropped were not loaded")),
-               files.size() == 2);
+      const QStringList others{QString(), QStringLiteral("so the other file dropped was not loaded."),
+                               QStringLiteral("so the other 2 files dropped were not loaded.")};
+      QVERIFY2(LastAction(*h.form).endsWith(others.value(files.size() - 1, QStringLiteral("?"))) ||
+                   (files.size() == 1 && !LastAction(*h.form).contains(QStringLiteral("dropped"))),
+               qPrintable(LastAction(*h.form)));
     } else {
       QTRY_COMPARE(h.errors, QStringList{QStringLiteral("Cannot open file \"%1\". %2.").arg(urls[0].toLocalFile(), error)});
       QCOMPARE(h.Source().WholeText(), std::string("keep me"));
@@ -963,6 +969,162 @@ class MainWindowTest : public QObject {
       QVERIFY(h.PreviewShown());
     }
     QVERIFY(h.dialogs.isEmpty());
+  }
+
+  // Paste, Load and a drop over text typed by hand replace it as one edit
+  // that Ctrl+Z takes back. Where keeping both texts for undo would cost too
+  // much, they ask first, and the answer decides.
+  void replacedSourceUndoes_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("tooLarge");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("paste") << "paste" << false << true;
+    QTest::newRow("load") << "load" << false << true;
+    QTest::newRow("drop") << "drop" << false << true;
+    QTest::newRow("paste, too large to undo, kept") << "paste" << true << false;
+    QTest::newRow("load, too large to undo, replaced") << "load" << true << true;
+  }
+  void replacedSourceUndoes() {
+    QFETCH(QString, how);
+    QFETCH(bool, tooLarge);
+    QFETCH(bool, answer);
+    testing::TempDir dir;
+    testing::WriteFile(dir.File("new.txt"), "new\r\ntext\r\n");
+    Harness h(clipboard_);
+    h.confirmAnswer = answer;
+    QGuiApplication::clipboard()->setText(QStringLiteral("new\r\ntext\r\n"));
+    h.Source().setFocus();
+    QTest::keyClicks(&h.Source(), QStringLiteral("typed by"));
+    QTest::keyClick(&h.Source(), Qt::Key_Return);
+    QTest::keyClicks(&h.Source(), QStringLiteral("hand "));
+    QTest::sendKeyEvent(QTest::Click, &h.Source(), Qt::Key_Eacute, QStringLiteral("\u00E9"), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, &h.Source(), Qt::Key_A, QStringLiteral("\u03B1"), Qt::NoModifier);
+    const std::string typed = h.Source().WholeText();
+    QCOMPARE(typed, std::string("typed by\r\nhand \xC3\xA9\xCE\xB1"));
+    if (tooLarge) h.Source().SetLargestUndoableReplace(typed.size());
+    if (how == "paste") {
+      QVERIFY(h.Run(QStringLiteral("BitBtn1")));
+    } else if (how == "load") {
+      h.answers << QString::fromStdString(dir.File("new.txt"));
+      QVERIFY(h.Run(QStringLiteral("BitBtn2")));
+    } else {
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.File("new.txt")))});
+      QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(h.Source().viewport(), &enter);
+      QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(h.Source().viewport(), &drop);
+      QTRY_VERIFY(h.Source().WholeText() != typed);
+    }
+    QVERIFY(h.errors.isEmpty());
+    QCOMPARE(h.questions.size(), tooLarge ? 1 : 0);
+    QCOMPARE(h.Source().WholeText(), answer ? std::string("new\r\ntext\r\n") : typed);
+    if (tooLarge) return;
+    QTest::keyClick(&h.Source(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(h.Source().WholeText(), typed);
+    QVERIFY(h.Source().ShownText() == typed);
+    QCOMPARE(h.form->findChild<QLabel*>(QStringLiteral("EncodingLabel"))->text(), QStringLiteral("UTF-8"));
+    QTest::keyClick(&h.Source(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(h.Source().WholeText(), std::string("new\r\ntext\r\n"));
+  }
+
+  // The status bar names the language the source is read in, the languages
+  // inside HTML too, and counts the lines the source holds now, after typing
+  // over the whole of a converted text.
+  void statusBarFacts() {
+    Harness h(clipboard_);
+    const auto field = [&](const char* name) {
+      return h.form->statusBar()->findChild<QLabel*>(QLatin1String(name))->text();
+    };
+    QCOMPARE(field("StatusLanguage"), QStringLiteral("HTML"));
+    QVERIFY(h.Run(QStringLiteral("ColourEmbedded1")));
+    QCOMPARE(field("StatusLanguage"), QStringLiteral("HTML with CSS and JavaScript"));
+    QVERIFY(h.Run(QStringLiteral("Languagecss1")));
+    QCOMPARE(field("StatusLanguage"), QStringLiteral("CSS"));
+    QVERIFY(h.Converted("one\r\ntwo\r\nthree"));
+    QCOMPARE(field("StatusLines"), QStringLiteral("3 lines"));
+    h.Source().setFocus();
+    h.Source().selectAll();
+    QTest::keyClicks(&h.Source(), QStringLiteral("new"));
+    QCOMPARE(field("StatusLines"), QStringLiteral("1 line"));
+    QVERIFY(h.Run(QStringLiteral("BitBtn3")));
+    QCOMPARE(field("StatusLines"), QStringLiteral("1 line"));
+  }
+
+  // The status bar says what Copy formatted did, as it does for Copy.
+  void copyFormattedSaysSo() {
+    Harness h(clipboard_);
+    QVERIFY(h.Converted("<b>x</b>"));
+    const QString converted = LastAction(*h.form);
+    QVERIFY(h.Run(QStringLiteral("Copyformatted1")));
+    QVERIFY(h.errors.isEmpty());
+    QVERIFY2(LastAction(*h.form) != converted && LastAction(*h.form).startsWith(QStringLiteral("Copied")),
+             qPrintable(LastAction(*h.form)));
+  }
+
+  // A message too long for the status bar ends at a word, with an ellipsis;
+  // pointed at, it shows whole.
+  void longMessageCutAtAWord() {
+    Harness h(clipboard_);
+    QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
+    testing::TempDir dir;
+    const QString missing = QString::fromStdString(dir.File("a name of many words that will not fit.txt"));
+    h.answers << missing;
+    QVERIFY(h.Run(QStringLiteral("BitBtn2")));
+    QCOMPARE(h.errors.size(), 1);
+    auto* label = h.form->statusBar()->findChild<QLabel*>(QStringLiteral("StatusAction"));
+    const QString whole = label->toolTip();
+    QVERIFY(whole.startsWith(QStringLiteral("Failed: Cannot open file")) && whole.endsWith(QStringLiteral("directory.")));
+    const QString shown = label->text();
+    QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() < whole.size(), qPrintable(shown));
+    const QString kept = shown.chopped(1);
+    QVERIFY2(whole.startsWith(kept) && !kept.isEmpty() && !kept.back().isSpace(), qPrintable(shown));
+    QVERIFY2(!whole.at(kept.size()).isLetterOrNumber(), qPrintable(shown));
+    QVERIFY(QFontMetrics(label->font()).horizontalAdvance(shown) <= label->contentsRect().width());
+    // Wide enough, the message shows whole.
+    h.form->resize(2400, h.form->height());
+    QTRY_COMPARE(label->text(), whole);
+  }
+
+  // The guide's own window shows each page under its own title and closes
+  // with Escape and Ctrl+W, as the preview does; the web view is named, and
+  // no window of the web view's own making is among the program's windows
+  // that a screen reader lists.
+  void guideWindow_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Help, Escape") << "BitBtn10" << QKeySequence(Qt::Key_Escape) << "Varnel user guide";
+    QTest::newRow("Get More Converters, Ctrl+W")
+        << "BitBtn12" << QKeySequence(Qt::CTRL | Qt::Key_W) << "Varnel user guide: other converters";
+  }
+  void guideWindow() {
+    QFETCH(QString, button);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, title);
+    testing::TempDir dir;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(dir.File("")));  // no opener: the window of our own
+    TForm1 form(clipboard_);
+    form.show();
+    QTest::mouseClick(form.findChild<QPushButton*>(button), Qt::LeftButton);
+    const auto guide = [&] { return form.findChild<QWidget*>(QStringLiteral("GuideWindow")); };
+    QVERIFY(QTest::qWaitFor([&] { return guide() && guide()->isVisible(); }, 10000));
+    qputenv("PATH", path);
+    QCOMPARE(guide()->windowTitle(), title);
+    auto* view = guide()->findChild<QWebEngineView*>();
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    QVERIFY(loaded.wait(30000));
+    QVERIFY(!QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name).isEmpty());
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    for (int i = 0; i < application->childCount(); ++i) {
+      QAccessibleInterface* window = application->child(i);
+      QVERIFY2(window && qobject_cast<QWidget*>(window->object()), qPrintable(window->text(QAccessible::Name)));
+    }
+    guide()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(guide()));
+    QTest::keySequence(guide(), keys);
+    QVERIFY(QTest::qWaitFor([&] { return !guide() || !guide()->isVisible(); }, 5000));
   }
 
   // A page the user edited is replaced only when the user says so.

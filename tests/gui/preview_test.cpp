@@ -2,10 +2,12 @@
 // The preview window: the bytes handed to the web view, and what the view makes
 // of them. Runs offscreen: the web engine renders without a display.
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
@@ -209,6 +211,41 @@ class PreviewTest : public QObject {
     QCOMPARE(items.mid(0, 3), pageItems);
     QCOMPARE(items.size(), 4);
     QCOMPARE(items[3]->text(), QStringLiteral("Open in browser"));
+  }
+
+  // Escape and Ctrl+W close the window, as OK does.
+  void keysClose_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape);
+    QTest::newRow("Ctrl+W") << QKeySequence(Qt::CTRL | Qt::Key_W);
+  }
+  void keysClose() {
+    QFETCH(QKeySequence, keys);
+    TForm3 form;
+    form.SetTextSource([] { return std::string("<p>x</p>"); });
+    QVERIFY(ShowAndWait(form) >= 0);
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keySequence(&form, keys);
+    QVERIFY(QTest::qWaitFor([&] { return !form.isVisible(); }, 5000));
+  }
+
+  // A screen reader names the page, the load's progress and the notice over
+  // a part of a page, and reads the notice.
+  void accessibleNames() {
+    TForm3 form;
+    form.SetWholeLimit(64);
+    form.SetTextSource([] { return testing::ConvertedPage("a line long enough to go past the limit\r\nand more"); });
+    QVERIFY(ShowAndWait(form) >= 0);
+    auto* notice = form.findChild<QLabel*>(QStringLiteral("PreviewPartLabel"));
+    QVERIFY(notice->isVisible() && !notice->text().isEmpty());
+    for (const char* name : {"WebBrowser1", "PreviewProgress", "PreviewPartLabel"}) {
+      auto* widget = form.findChild<QWidget*>(QLatin1String(name));
+      QVERIFY2(widget && !widget->accessibleName().isEmpty(), name);
+    }
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(notice);
+    QVERIFY(heard->text(QAccessible::Name) != notice->text());
+    QCOMPARE(heard->text(QAccessible::Description), notice->text());
   }
 
   void okClosesTheWindow() {

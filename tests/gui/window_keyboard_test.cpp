@@ -1,22 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window from the keyboard and through a screen reader's eyes: the
-// shortcuts, the Tab order, Escape's question, and every control named.
+// shortcuts, the mnemonics, the Tab order, the questions before text is lost,
+// and every control named.
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <map>
 #include <tuple>
 #include <memory>
 #include <vector>
 
 #include "app/gui/code_editor.h"
 #include "app/gui/main_window.h"
+#include "app/gui/recent_files.h"
 #include "app/startup.h"
 #include "platform/in_process_clipboard.h"
 
@@ -48,8 +53,16 @@ struct Window {
   }
   bool Convert(std::string_view text) {
     form->CodeEditor1()->InsertAtCaret(text);
+    return ConvertSource();
+  }
+  bool ConvertSource() {
     form->Actions().convert->trigger();
     return QTest::qWaitFor([this] { return !form->Converting(); }, 60000) && !form->CodeEditor3()->WholeText().empty();
+  }
+  // Types into the source as a user would.
+  void Type(const QString& text) {
+    form->CodeEditor1()->setFocus();
+    QTest::keyClicks(form->CodeEditor1(), text);
   }
 
   TInProcessClipboard clipboard;
@@ -59,6 +72,31 @@ struct Window {
   bool answer = false;
   std::unique_ptr<TForm1> form;
 };
+
+// The letter of a caption's mnemonic, upper case; none without one.
+QString Mnemonic(const QString& caption) { return QKeySequence::mnemonic(caption).toString(); }
+
+// Adds each caption's mnemonic to `seen`, and to `faults` one already there.
+void CheckUnique(const QString& scope, const QStringList& captions, QStringList& faults) {
+  std::map<QString, QString> seen;
+  for (const QString& caption : captions) {
+    const QString key = Mnemonic(caption);
+    if (key.isEmpty()) continue;
+    const auto [at, added] = seen.emplace(key, caption);
+    if (!added) faults << QStringLiteral("%1: \"%2\" and \"%3\" share %4").arg(scope, at->second, caption, key);
+  }
+}
+
+// Every menu's items, its submenus' too, each menu a scope of its own.
+void CheckMenu(const QMenu& menu, QStringList& faults) {
+  QStringList captions;
+  for (QAction* item : menu.actions()) {
+    if (item->isSeparator()) continue;
+    captions << item->text();
+    if (item->menu()) CheckMenu(*item->menu(), faults);
+  }
+  CheckUnique(menu.objectName().isEmpty() ? menu.title() : menu.objectName(), captions, faults);
+}
 
 }  // namespace
 
@@ -111,6 +149,115 @@ class WindowKeyboardTest : public QObject {
       if (!spy->isEmpty()) ran.append(name);
     }
     QCOMPARE(ran, QStringList{action});
+  }
+
+  // Alt and a letter reach one control only: the menu bar's titles, the
+  // buttons and the labels' mnemonics share the window, and each menu's items
+  // share that menu, the editors' context menus included.
+  void uniqueMnemonics() {
+    Window w;
+    QStringList faults;
+    QStringList window;
+    for (QAction* title : w.form->menuBar()->actions()) window << title->text();
+    // The file dialogs are windows of their own.
+    for (QPushButton* button : w.form->findChildren<QPushButton*>()) {
+      if (button->window() == w.form.get()) window << button->text();
+    }
+    for (QLabel* label : w.form->findChildren<QLabel*>()) {
+      if (label->window() == w.form.get() && label->buddy()) window << label->text();
+    }
+    CheckUnique(QStringLiteral("window"), window, faults);
+    for (QAction* title : w.form->menuBar()->actions()) {
+      if (title->menu()) CheckMenu(*title->menu(), faults);
+    }
+    w.form->RecentFiles().SetFiles({QStringLiteral("/a/one.txt"), QStringLiteral("/a/R&D.txt")});
+    CheckMenu(*w.form->findChild<QMenu*>(QStringLiteral("Recent1")), faults);
+    for (TCodeEditor* editor : {w.form->CodeEditor1(), w.form->CodeEditor3()}) {
+      const std::unique_ptr<QMenu> menu(editor->CreateContextMenu());
+      menu->setObjectName(editor->objectName());
+      CheckMenu(*menu, faults);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QVERIFY(window.size() > 15);
+  }
+
+  // Alt and a menu's letter opens that menu, from the source too, and runs
+  // nothing: the text typed there stays.
+  void altOpensMenus_data() {
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("Alt+P") << Qt::Key_P << "Page1";
+    QTest::newRow("Alt+H") << Qt::Key_H << "Help1";
+    QTest::newRow("Alt+G") << Qt::Key_G << "Language1";
+  }
+  void altOpensMenus() {
+    QFETCH(Qt::Key, key);
+    QFETCH(QString, menu);
+    Window w;
+    ReplaceClipboard(w.clipboard, CF_TEXT, MakeClipBytes("from the clipboard"));
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w.Type(QStringLiteral("typed by hand"));
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QAction* item : w.form->findChildren<QAction*>()) {
+      if (!item->objectName().isEmpty()) spies.push_back(std::make_unique<QSignalSpy>(item, &QAction::triggered));
+    }
+    QTest::keyClick(w.form->CodeEditor1(), key, Qt::AltModifier);
+    auto* opened = w.form->findChild<QMenu*>(menu);
+    QVERIFY(QTest::qWaitFor([&] { return opened->isVisible(); }));
+    opened->close();
+    QCOMPARE(w.form->CodeEditor1()->WholeText(), std::string("typed by hand"));
+    for (const auto& spy : spies) QVERIFY(spy->isEmpty());
+  }
+
+  // Text typed by hand and not yet converted or copied is not lost to Close,
+  // Escape on a button, Ctrl+Q or the close box without a question, whose
+  // default keeps it; text only pasted, or converted since, asks nothing.
+  void closingKeepsTypedText_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("questions");
+    QTest::newRow("typed, Escape on a button") << "typed" << "escape" << false << 1;
+    QTest::newRow("typed, Close") << "typed" << "close button" << false << 1;
+    QTest::newRow("typed, Ctrl+Q") << "typed" << "ctrl+q" << false << 1;
+    QTest::newRow("typed, close box") << "typed" << "close box" << false << 1;
+    QTest::newRow("typed, let go") << "typed" << "escape" << true << 1;
+    QTest::newRow("typed after a paste") << "pasted, typed" << "ctrl+q" << false << 1;
+    QTest::newRow("pasted only") << "pasted" << "escape" << false << 0;
+    QTest::newRow("typed, converted") << "typed, converted" << "ctrl+q" << false << 0;
+    QTest::newRow("typed, copied formatted") << "typed, copied" << "close box" << false << 0;
+  }
+  void closingKeepsTypedText() {
+    QFETCH(QString, source);
+    QFETCH(QString, how);
+    QFETCH(bool, answer);
+    QFETCH(int, questions);
+    Window w;
+    w.answer = answer;
+    ReplaceClipboard(w.clipboard, CF_TEXT, MakeClipBytes("pasted"));
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    if (source.startsWith(QLatin1String("pasted"))) w.form->Actions().paste->trigger();
+    if (source.contains(QLatin1String("typed"))) w.Type(QStringLiteral(" typed"));
+    if (source.endsWith(QLatin1String("converted"))) QVERIFY(w.ConvertSource());
+    if (source.endsWith(QLatin1String("copied"))) w.form->Actions().copyFormatted->trigger();
+    const std::string text = w.form->CodeEditor1()->WholeText();
+    QVERIFY(!text.empty());
+    auto* close = w.form->findChild<QPushButton*>(QStringLiteral("BitBtn13"));
+    if (how == "escape") {
+      auto* button = w.form->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+      button->setFocus();
+      QTest::keyClick(button, Qt::Key_Escape);
+    } else if (how == "close button") {
+      QTest::mouseClick(close, Qt::LeftButton);
+    } else if (how == "ctrl+q") {
+      QTest::keyClick(w.form.get(), Qt::Key_Q, Qt::ControlModifier);
+    } else {
+      w.form->close();
+    }
+    QCOMPARE(w.questions, questions);
+    const bool kept = questions > 0 && !answer;
+    QCOMPARE(w.form->isVisible(), kept);
+    QCOMPARE(w.form->CodeEditor1()->WholeText(), text);
   }
 
   // Tab goes source, Convert row, output, Copy and Save row, bottom row, and
@@ -186,20 +333,21 @@ class WindowKeyboardTest : public QObject {
 
   // Every control a screen reader meets has a name of its own, without
   // padding, and the editors, buttons and progress bar say what they do; the
-  // labels name their editors.
+  // labels name their editors, and the encoding field says the encoding.
   void accessibleNames() {
     Window w;
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     const QList<QAccessible::Role> controls{QAccessible::PushButton, QAccessible::EditableText,
                                             QAccessible::StaticText, QAccessible::ProgressBar,
                                             QAccessible::StatusBar,  QAccessible::MenuBar,
-                                            QAccessible::MenuItem,   QAccessible::CheckBox};
+                                            QAccessible::MenuItem,   QAccessible::CheckBox,
+                                            QAccessible::Splitter,   QAccessible::Grip};
     const QList<QAccessible::Role> described{QAccessible::PushButton, QAccessible::EditableText,
                                              QAccessible::ProgressBar};
     QStringList faults;
     int seen = 0;
     std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
-      if (!node) return;
+      if (!node || node->state().invisible) return;
       if (controls.contains(node->role())) {
         ++seen;
         const QString name = node->text(QAccessible::Name);
@@ -216,8 +364,22 @@ class WindowKeyboardTest : public QObject {
     };
     w.form->findChild<QWidget*>(QStringLiteral("ConvertProgress"))->show();
     walk(QAccessible::queryAccessibleInterface(w.form.get()));
+    // The panels the bar between them divides.
+    for (const char* part : {"Original_Code", "Converted_Code"}) {
+      const QString name = QAccessible::queryAccessibleInterface(w.form->findChild<QWidget*>(part))->text(QAccessible::Name);
+      if (name.isEmpty()) faults << QStringLiteral("%1: no name").arg(QLatin1String(part));
+    }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     QVERIFY(seen > 15);
+    auto* encoding = w.form->findChild<QLabel*>(QStringLiteral("EncodingLabel"));
+    for (QAction* read : {w.form->findChild<QAction*>(QStringLiteral("ReadAsUtf81")),
+                          w.form->findChild<QAction*>(QStringLiteral("ReadAsWindows12521"))}) {
+      read->trigger();
+      QAccessibleInterface* field = QAccessible::queryAccessibleInterface(encoding);
+      const QString heard = field->text(QAccessible::Name) + QLatin1Char('|') + field->text(QAccessible::Value) +
+                            QLatin1Char('|') + field->text(QAccessible::Description);
+      QVERIFY2(heard.contains(QLatin1String("Encoding")) && heard.contains(encoding->text()), qPrintable(heard));
+    }
     // The labels' mnemonics take the focus to their editors.
     for (const auto& [label, key, editor] :
          {std::tuple{"Label2", Qt::Key_U, w.form->CodeEditor1()}, {"Label3", Qt::Key_T, w.form->CodeEditor3()}}) {

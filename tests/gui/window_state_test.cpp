@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -115,11 +116,11 @@ class WindowStateTest : public QObject {
   void pageMenu() {
     Window w;
     auto item = [&](const char* name) { return w.form->findChild<QAction*>(QLatin1String(name)); };
-    // From the keyboard: Alt+A opens the menu, L checks Line numbers.
+    // From the keyboard: Alt+P opens the menu, L checks Line numbers.
     w.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
     w.form->CodeEditor1()->setFocus();
-    QTest::keyClick(w.form->CodeEditor1(), Qt::Key_A, Qt::AltModifier);
+    QTest::keyClick(w.form->CodeEditor1(), Qt::Key_P, Qt::AltModifier);
     auto* menu = w.form->findChild<QMenu*>(QStringLiteral("Page1"));
     QVERIFY(QTest::qWaitFor([&] { return menu->isVisible(); }));
     QTest::keyClick(menu, Qt::Key_L);
@@ -132,6 +133,11 @@ class WindowStateTest : public QObject {
     const TPageOptions& page = w.form->PageOptions().Options();
     QVERIFY(page.lineNumbers && page.inlineStyles && page.scheme == TPageScheme::Dark && !page.title);
     QVERIFY(item("PageLineNumbers1")->isChecked() && item("PageThemeDark1")->isChecked());
+    // A title's & is the title's, not the item's mnemonic.
+    TPageOptions titled = page;
+    titled.title = "R&D notes";
+    w.form->PageOptions().SetOptions(titled);
+    QCOMPARE(item("PageTitle1")->text(), QStringLiteral("&Title: R&&D notes..."));
   }
 
   // The first run has the designed heights; a second run with the same
@@ -151,6 +157,10 @@ class WindowStateTest : public QObject {
     page.tabSize = 3;
     {
       Window first(settings);
+      // What the Language and Input menus chose is kept too.
+      QVERIFY(first.Run(first.form->findChild<QAction*>(QStringLiteral("Languagecss1"))));
+      QVERIFY(first.Run(first.form->findChild<QAction*>(QStringLiteral("ColourEmbedded1"))));
+      QVERIFY(first.Run(first.form->findChild<QAction*>(QStringLiteral("ReadAsUtf81"))));
       QVERIFY(QTest::qWaitForWindowExposed(first.form.get()));
       QCOMPARE(first.form->Splitter()->sizes(), (QList<int>{215, 173}));
       QCOMPARE(first.form->centralWidget()->size(), QSize(551, 513));
@@ -168,6 +178,11 @@ class WindowStateTest : public QObject {
     QCOMPARE(second.form->Splitter()->sizes().value(0), 300);
     const TPageOptions& kept = second.form->PageOptions().Options();
     QVERIFY(kept.title == page.title && kept.lineNumbers && kept.scheme == TPageScheme::Auto && kept.tabSize == 3);
+    for (const char* checked : {"Languagecss1", "ColourEmbedded1", "ReadAsUtf81"}) {
+      QVERIFY2(second.form->findChild<QAction*>(QLatin1String(checked))->isChecked(), checked);
+    }
+    QVERIFY(second.form->CodeEditor1()->Encoding() == TTextEncoding::Utf8);
+    QCOMPARE(second.form->findChild<QLabel*>(QStringLiteral("EncodingLabel"))->text(), QStringLiteral("UTF-8"));
     QStringList recent;
     for (int i = 9; i >= 2; --i) recent << inputs[i];
     QCOMPARE(second.form->RecentFiles().Files(), recent);

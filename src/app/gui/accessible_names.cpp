@@ -10,10 +10,18 @@ namespace {
 struct TAccessibleText {
   const char* objectName;
   const char* name;
-  const char* description;
+  const char* description;  // none: the window keeps it up to date
 };
 
 constexpr TAccessibleText kControls[] = {
+    {"SourceOutputSplitter", QT_TRANSLATE_NOOP("Accessible", "Source and output"),
+     QT_TRANSLATE_NOOP("Accessible", "The source above, the output below, and between them the Convert row")},
+    {"Original_Code", QT_TRANSLATE_NOOP("Accessible", "Source"),
+     QT_TRANSLATE_NOOP("Accessible", "The source editor with the commands that fill it")},
+    {"SourceOutputBar", QT_TRANSLATE_NOOP("Accessible", "Convert row"),
+     QT_TRANSLATE_NOOP("Accessible", "Convert and Preview; drag it to share the height between source and output")},
+    {"Converted_Code", QT_TRANSLATE_NOOP("Accessible", "Output"),
+     QT_TRANSLATE_NOOP("Accessible", "The output editor")},
     {"Label2", QT_TRANSLATE_NOOP("Accessible", "Source (text)"),
      QT_TRANSLATE_NOOP("Accessible", "Label of the source editor")},
     {"CodeEditor1", QT_TRANSLATE_NOOP("Accessible", "Source (text)"),
@@ -22,8 +30,7 @@ constexpr TAccessibleText kControls[] = {
      QT_TRANSLATE_NOOP("Accessible", "Replaces the source with the text on the clipboard")},
     {"BitBtn2", QT_TRANSLATE_NOOP("Accessible", "Load from File"),
      QT_TRANSLATE_NOOP("Accessible", "Opens a text file as the source")},
-    {"EncodingLabel", QT_TRANSLATE_NOOP("Accessible", "Encoding"),
-     QT_TRANSLATE_NOOP("Accessible", "How the source text's bytes are read; change it in the Input menu")},
+    {"EncodingLabel", QT_TRANSLATE_NOOP("Accessible", "Encoding"), nullptr},
     {"BitBtn3", QT_TRANSLATE_NOOP("Accessible", "Convert"),
      QT_TRANSLATE_NOOP("Accessible", "Makes the page from the source and puts it on the clipboard")},
     {"BitBtn4", QT_TRANSLATE_NOOP("Accessible", "Preview"),
@@ -59,7 +66,9 @@ void GiveAccessibleNames(QWidget& window) {
     auto* widget = window.findChild<QWidget*>(QLatin1String(control.objectName));
     if (!widget) continue;
     widget->setAccessibleName(QCoreApplication::translate("Accessible", control.name));
-    widget->setAccessibleDescription(QCoreApplication::translate("Accessible", control.description));
+    if (control.description) {
+      widget->setAccessibleDescription(QCoreApplication::translate("Accessible", control.description));
+    }
   }
 }
 

@@ -222,6 +222,11 @@ void TCodeEditor::ReplayStoreChange(const TLineChange& change) {
         MatchStyleRoom();
         break;
       }
+      if (replacingAsEdit_) {
+        ReplaceRange(0, length, {});
+        markerDeleteAll();
+        break;
+      }
       // Only a new text empties a store whole: its history goes with it.
       // Scintilla must not be inside an undo group when its history is
       // emptied or collecting is switched.
@@ -460,6 +465,26 @@ void TCodeEditor::LoadFile(const std::string& fileName) {
   markerDeleteAll();
   SendScintilla(Sci::SCI_SETXOFFSET, 0ul);
   Q_EMIT EncodingChanged();
+}
+
+void TCodeEditor::ReplaceWithFile(const std::string& fileName) {
+  {
+    const TFlagScope asEdit(replacingAsEdit_);
+    TModelScope scope(*this);
+    model_.Lines().LoadFile(fileName);
+    model_.SetCaretPos(TCaretPos{});
+    model_.SetModified(false);
+  }
+  SendScintilla(Sci::SCI_SETXOFFSET, 0ul);
+  Q_EMIT EncodingChanged();
+}
+
+void TCodeEditor::ReplaceWithPaste(const TPasteText& text) {
+  const TFlagScope asEdit(replacingAsEdit_);
+  WithModel([&](TEditorModel& model) {
+    model.ClearEditor();
+    model.PasteText(text);
+  });
 }
 
 void TCodeEditor::SetEncoding(TTextEncoding encoding) {

@@ -73,6 +73,11 @@ class TCodeEditor final : public QsciScintilla {
   // Reads the file first: a failure changes nothing. Afterwards the editor is
   // as after ClearEditor, holding the file's lines.
   void LoadFile(const std::string& fileName);
+  // As LoadFile, and as ClearEditor then PasteText, but as one edit that undo
+  // takes back: the history keeps the old text and the new (see
+  // LargestUndoableReplace).
+  void ReplaceWithFile(const std::string& fileName);
+  void ReplaceWithPaste(const TPasteText& text);
   void SaveFile(const std::string& fileName) const { model_.Lines().SaveFile(fileName); }
 
   TTextEncoding Encoding() const { return model_.Lines().Encoding(); }
@@ -133,6 +138,12 @@ class TCodeEditor final : public QsciScintilla {
   size_t LargestColouredText() const { return largestColoured_; }
   // False while the text shown has no room for colours.
   bool ShowsColours() const;
+  // ReplaceWithFile and ReplaceWithPaste keep a copy of the old text and of
+  // the new in Scintilla's history. The window replaces texts larger than
+  // this, old and new together, as new texts, which cost no copy.
+  static constexpr size_t kLargestUndoableReplace = size_t{16} << 20;
+  void SetLargestUndoableReplace(size_t bytes) { largestUndoable_ = bytes; }
+  size_t LargestUndoableReplace() const { return largestUndoable_; }
 
   // The bytes Scintilla shows, mapped back; equal to WholeText when in step.
   std::string ShownText() const;
@@ -209,6 +220,9 @@ class TCodeEditor final : public QsciScintilla {
   bool replaying_ = false;
   bool readingBack_ = false;
   bool adopting_ = false;
+  // Set while the text is replaced as an edit: the old text goes as a
+  // deletion the history keeps, not with the history.
+  bool replacingAsEdit_ = false;
   // The document Scintilla was made with, kept while a prepared one is shown:
   // it stands in for the text whenever the editor is cleared, and is shown
   // again before the widget goes, which knows no other.
@@ -217,6 +231,7 @@ class TCodeEditor final : public QsciScintilla {
   // its own to it.
   ILoader* shownLoader_ = nullptr;
   size_t largestColoured_ = kLargestColouredText;
+  size_t largestUndoable_ = kLargestUndoableReplace;
   int scopeDepth_ = 0;
   unsigned replayedChanges_ = 0;
   int marginDigits_ = 0;

@@ -2,6 +2,7 @@
 #include "app/gui/main_window.h"
 
 #include <QAbstractFileIconProvider>
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -24,11 +25,11 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -39,6 +40,7 @@
 
 #include "app/batch_run.h"
 #include "app/convert.h"
+#include "app/gui/accessible_application.h"
 #include "app/gui/accessible_names.h"
 #include "app/gui/editor_focus_keys.h"
 #include "app/gui/recent_files.h"
@@ -46,6 +48,7 @@
 #include "app/gui/window_settings.h"
 #include "app/gui/code_editor.h"
 #include "app/gui/file_drop.h"
+#include "app/gui/guide_window.h"
 #include "app/gui/load_dialog.h"
 #include "app/gui/scintilla.h"
 #include "app/install_layout.h"
@@ -192,6 +195,7 @@ QAbstractFileIconProvider* NameOnlyIcons() {
 // before it ends; the window reads them only after.
 struct TConversion {
   std::unique_ptr<TLineSnapshot> source;
+  unsigned sourceEdits = 0;  // the source's edit count when it was read
   std::atomic<bool> cancelled{false};
   std::atomic<int> linesDone{0};
   std::atomic<int> lineCount{0};
@@ -267,6 +271,7 @@ TForm1::TForm1(TClipboard& clipboard, TWindowServices services, QWidget* parent)
   FormCreate();
   CreateStatusBar();
   SetTabOrder();
+  ListOwnWindowsOnly();
   GiveAccessibleNames(*this);
   // The design gives the client area; the menu bar comes on top of it, the
   // status bar under it.
@@ -351,7 +356,7 @@ void TForm1::CreateLayout() {
   QFrame* panel6 = AddPanel(originalCode_, "Panel6", 43);
   sourceRows->addWidget(panel6);
   AddLabel(panel6, "Label2", tr(" So&urce (text): "), 8, 13);
-  QPushButton* paste = AddButton(panel6, "BitBtn1", tr("&Paste from Clipboard"), 116, 10, 158, 25);
+  QPushButton* paste = AddButton(panel6, "BitBtn1", tr("P&aste from Clipboard"), 116, 10, 158, 25);
   paste->setIcon(ButtonIcon("paste"));
   QPushButton* load = AddButton(panel6, "BitBtn2", tr("Loa&d from File"), 291, 10, 123, 25);
   load->setIcon(ButtonIcon("open"));
@@ -410,6 +415,7 @@ void TForm1::CreateLayout() {
   splitter_->setHandleWidth(panel4->height());
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
+  splitter_->handle(1)->setObjectName(QStringLiteral("SourceOutputBar"));
   auto* handleRows = new QVBoxLayout(splitter_->handle(1));
   handleRows->setContentsMargins(0, 0, 0, 0);
   handleRows->addWidget(panel4);
@@ -496,8 +502,14 @@ void TForm1::CreateMenu() {
     action->setObjectName(QLatin1String(name));
     action->setCheckable(true);
     encodings->addAction(action);
-    connect(action, &QAction::triggered, this,
-            [this, encoding] { RunCommand([this, encoding] { codeEditor1_->SetEncoding(encoding); }); });
+    connect(action, &QAction::triggered, this, [this, encoding] {
+      chosenEncoding_ = encoding;
+      RunCommand([this, encoding] {
+        // The same bytes read again: nothing typed.
+        const QScopedValueRollback replacing(replacingSource_, true);
+        codeEditor1_->SetEncoding(encoding);
+      });
+    });
     return action;
   };
   readAsUtf8_ = encodingItem("ReadAsUtf81", tr("Read text as &UTF-8"), TTextEncoding::Utf8);
@@ -536,7 +548,7 @@ void TForm1::CreateMenu() {
   output->addAction(actions_.copy);
   output->addAction(actions_.copyFormatted);
 
-  QMenu* page = menu("Page1", tr("P&age"));
+  QMenu* page = menu("Page1", tr("&Page"));
   pageOptions_ = new TPageOptionsMenu(*page, services_.askText, services_.askNumber);
 
   QMenu* help = menu("Help1", tr("&Help"));
@@ -556,8 +568,13 @@ void TForm1::CreateStatusBar() {
 
 void TForm1::ShowSourceFacts() {
   if (!status_) return;
-  status_->ShowLanguage(QString::fromUtf8(SourceLanguage().Title));
-  status_->ShowLineCount(codeEditor1_->Lines().LineCount());
+  // The languages inside HTML are read by a scanner of no title of its own.
+  const TScannerClass& language = ChooseLanguage(language_, sourceName_);
+  const QString title = QString::fromUtf8(language.Title);
+  status_->ShowLanguage(&SourceLanguage() == &language ? title : tr("%1 with CSS and JavaScript").arg(title));
+  // Counted in the view: Scintilla tells of a change by hand before the
+  // store has it.
+  status_->ShowLineCount(codeEditor1_->length() == 0 ? 0 : codeEditor1_->lines());
 }
 
 void TForm1::SetTabOrder() {
@@ -578,6 +595,14 @@ void TForm1::RestoreState() {
   if (!state.geometry.isEmpty()) restoreGeometry(state.geometry);
   if (!state.splitter.isEmpty()) splitter_->restoreState(state.splitter);
   pageOptions_->SetOptions(state.page);
+  const QString language = QStringLiteral("Language") + QString::fromStdString(state.page.language) + QStringLiteral("1");
+  if (auto* item = findChild<QAction*>(language)) item->trigger();
+  findChild<QAction*>(QStringLiteral("ColourEmbedded1"))->setChecked(state.page.embedded);
+  if (state.encoding) {
+    chosenEncoding_ = state.encoding;
+    const QScopedValueRollback replacing(replacingSource_, true);
+    codeEditor1_->SetEncoding(*state.encoding);
+  }
   recent_->SetFiles(state.recentFiles);
   if (!state.lastFolder.isEmpty()) {
     loadFolder_ = state.lastFolder;
@@ -592,12 +617,20 @@ void TForm1::SaveState() const {
   state.geometry = saveGeometry();
   state.splitter = splitter_->saveState();
   state.page = pageOptions_->Options();
+  state.page.language = language_;
+  state.page.embedded = embedded_;
+  state.encoding = chosenEncoding_;
   state.lastFolder = loadFolder_.isEmpty() ? openDialog1_->directory().absolutePath() : loadFolder_;
   state.recentFiles = recent_->Files();
   WriteWindowState(services_.settingsFile, state);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  const QString loss = LossOnClose();
+  if (!loss.isEmpty() && !services_.confirm(loss)) {
+    event->ignore();
+    return;
+  }
   SaveState();
   QMainWindow::closeEvent(event);
 }
@@ -609,11 +642,18 @@ bool TForm1::OutputEditedUnsaved() const {
 }
 
 void TForm1::CloseAsked() {
-  if (OutputEditedUnsaved() &&
-      !services_.confirm(tr("The output holds a page edited since Convert and not saved. Close and lose it?"))) {
-    return;
-  }
+  const QScopedValueRollback asking(askingForPage_, true);
   BitBtn13Click();
+}
+
+QString TForm1::LossOnClose() const {
+  const bool page = askingForPage_ && OutputEditedUnsaved();
+  if (!SourceUnkept()) {
+    return page ? tr("The output holds a page edited since Convert and not saved. Close and lose it?") : QString();
+  }
+  return page ? tr("The source holds text typed by hand and not converted or copied, and the output a page edited "
+                   "since Convert and not saved. Close and lose both?")
+              : tr("The source holds text typed by hand and not converted or copied. Close and lose it?");
 }
 
 void TForm1::CreateDialogs() {
@@ -650,7 +690,11 @@ void TForm1::FormCreate() {
   codeEditor3_ = makeEditor(convertedCode_, "CodeEditor3");
   codeEditor3_->SetScanner(scanner_.get());
   connect(codeEditor1_, &TCodeEditor::EncodingChanged, this, &TForm1::ShowSourceEncoding);
-  connect(codeEditor1_, &QsciScintilla::linesChanged, this, &TForm1::ShowSourceFacts);
+  // Each change, as typing into an emptied editor changes no line count.
+  connect(codeEditor1_, &QsciScintilla::textChanged, this, &TForm1::ShowSourceFacts);
+  connect(codeEditor1_, &QsciScintilla::textChanged, this, [this] {
+    if (!replacingSource_) ++sourceEdits_;
+  });
   ShowSourceEncoding();
   // A file dropped anywhere on the window loads as Load from File loads it.
   auto* drop = new TFileDrop(*this, [this](const QStringList& files) { RunCommand([&] { LoadDropped(files); }); });
@@ -686,6 +730,11 @@ void TForm1::ShowSourceEncoding() {
   const TTextEncoding encoding = codeEditor1_->Encoding();
   encodingLabel_->setText(encoding == TTextEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Windows-1252"));
   encodingLabel_->adjustSize();
+  // A screen reader reads the label's name, not its text: the description says it.
+  encodingLabel_->setAccessibleDescription(
+      tr("%1: how the source text's bytes are read; change it in the Input menu").arg(encodingLabel_->text()));
+  QAccessibleEvent described(encodingLabel_, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&described);
   if (status_) status_->ShowEncoding(encodingLabel_->text());
   (encoding == TTextEncoding::Utf8 ? readAsUtf8_ : readAsWindows1252_)->setChecked(true);
 }
@@ -724,10 +773,18 @@ void TForm1::BitBtn1Click() {
       return;
     }
     if (!MayReplacePage()) return;
-    codeEditor1_->ClearEditor();
+    const TReplaceHow how = HowToReplaceSource(text.block->size() - empty);
+    if (how == TReplaceHow::Kept) return;
+    ReplaceSource(how, [&](bool asEdit) {
+      if (asEdit) {
+        codeEditor1_->ReplaceWithPaste(text);
+        return;
+      }
+      codeEditor1_->ClearEditor();
+      codeEditor1_->PasteText(text);
+    });
     codeEditor3_->ClearEditor();
     bitBtn4_->hide();
-    codeEditor1_->PasteText(text);
     sourceName_.clear();
     ShowFromTop(*codeEditor1_);
     setWindowTitle(QStringLiteral("Varnel"));
@@ -738,11 +795,41 @@ void TForm1::BitBtn1Click() {
 }
 
 void TForm1::LoadDropped(const QStringList& files) {
-  if (LoadSource(files.constFirst()) && files.size() > 1) {
-    status_->ShowLastAction(tr("Loaded %1; one file at a time, so the other %2 dropped were not loaded.")
-                                 .arg(QFileInfo(files.constFirst()).fileName())
-                                 .arg(files.size() - 1));
+  if (!LoadSource(files.constFirst()) || files.size() < 2) return;
+  const QString loaded = QFileInfo(files.constFirst()).fileName();
+  status_->ShowLastAction(
+      files.size() == 2
+          ? tr("Loaded %1; one file at a time, so the other file dropped was not loaded.").arg(loaded)
+          : tr("Loaded %1; one file at a time, so the other %2 files dropped were not loaded.")
+                .arg(loaded)
+                .arg(files.size() - 1));
+}
+
+bool TForm1::SourceTyped() const { return sourceEdits_ != editsReplaced_ && codeEditor1_->length() > 0; }
+
+bool TForm1::SourceUnkept() const { return sourceEdits_ != editsKept_ && codeEditor1_->length() > 0; }
+
+TForm1::TReplaceHow TForm1::HowToReplaceSource(size_t incomingBytes) {
+  const auto held = static_cast<size_t>(codeEditor1_->length());
+  // An empty source has nothing to take back to; its history can go.
+  if (held == 0) return TReplaceHow::AsNewText;
+  if (held <= codeEditor1_->LargestUndoableReplace() &&
+      incomingBytes <= codeEditor1_->LargestUndoableReplace() - held) {
+    return TReplaceHow::AsEdit;
   }
+  if (!SourceTyped()) return TReplaceHow::AsNewText;
+  return services_.confirm(tr("The source holds text typed by hand, and with a text this large Undo cannot bring it "
+                              "back. Replace it and lose what you typed?"))
+             ? TReplaceHow::AsNewText
+             : TReplaceHow::Kept;
+}
+
+void TForm1::ReplaceSource(TReplaceHow how, const std::function<void(bool asEdit)>& fill) {
+  {
+    const QScopedValueRollback replacing(replacingSource_, true);
+    fill(how == TReplaceHow::AsEdit);
+  }
+  editsReplaced_ = editsKept_ = sourceEdits_;
 }
 
 bool TForm1::MayReplacePage() {
@@ -770,7 +857,15 @@ bool TForm1::LoadSource(const QString& name) {
   // read loses none of the user's text.
   RequireRegularFile(FileNameBytes(name));
   if (!MayReplacePage()) return false;
-  codeEditor1_->LoadFile(FileNameBytes(name));
+  const TReplaceHow how = HowToReplaceSource(static_cast<size_t>(std::max<qint64>(QFileInfo(name).size(), 0)));
+  if (how == TReplaceHow::Kept) return false;
+  ReplaceSource(how, [&](bool asEdit) {
+    if (asEdit) {
+      codeEditor1_->ReplaceWithFile(FileNameBytes(name));
+    } else {
+      codeEditor1_->LoadFile(FileNameBytes(name));
+    }
+  });
   sourceName_ = FileNameBytes(name);
   codeEditor3_->ClearEditor();
   bitBtn4_->hide();
@@ -801,6 +896,7 @@ void TForm1::BitBtn3Click() {
     if (!scanner) scanner = MakeScanner(SourceLanguage());
     TCustomScanner* exportScanner = scanner.get();
     auto conversion = std::make_shared<TConversion>();
+    conversion->sourceEdits = sourceEdits_;
     conversion->prepared = codeEditor3_->PrepareText();
     const TPageOptions& options = pageOptions_->Options();
     codeEditor1_->WithModel([&](TEditorModel& source) {
@@ -885,6 +981,8 @@ void TForm1::ExportEnded(const std::shared_ptr<TConversion>& conversion) {
             : tr("Converted, shown without colours as it is over %1 MiB: a page of %2 lines, also on the clipboard")
                   .arg(codeEditor3_->LargestColouredText() >> 20)
                   .arg(lines));
+    // The text as it was read is in the page; what was typed since is not.
+    editsKept_ = conversion->sourceEdits;
   });
   if (status_->LastAction() == tr("Converting...")) status_->ShowLastAction(tr("Nothing converted"));
   ShowPageCommands();
@@ -915,6 +1013,8 @@ void TForm1::CopyFormattedClick() {
     // A scanner of its own: Convert's may be busy on its thread.
     const std::unique_ptr<TCustomScanner> scanner = MakeScanner(SourceLanguage());
     CopyFormatted(codeEditor1_->Lines(), *scanner, clipboard_);
+    editsKept_ = sourceEdits_;
+    status_->ShowLastAction(tr("Copied the source, formatted for mail and documents"));
   });
 }
 
@@ -970,22 +1070,9 @@ void TForm1::ShowInstead(const QUrl& url) {
 }
 
 void TForm1::ShowGuideWindow(const QUrl& url) {
-  if (!guideWindow_) {
-    guideWindow_ = new QWidget(this, Qt::Window);
-    guideWindow_->setObjectName(QStringLiteral("GuideWindow"));
-    guideWindow_->setAttribute(Qt::WA_DeleteOnClose);
-    guideWindow_->setWindowTitle(tr("Varnel user guide"));
-    guideWindow_->resize(720, 600);
-    auto* layout = new QVBoxLayout(guideWindow_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new QWebEngineView(guideWindow_);
-    view->setObjectName(QStringLiteral("GuideView"));
-    layout->addWidget(view);
-  }
-  guideWindow_->findChild<QWebEngineView*>(QStringLiteral("GuideView"))->setUrl(url);
-  guideWindow_->show();
-  guideWindow_->raise();
-  guideWindow_->activateWindow();
+  if (!guideWindow_) guideWindow_ = new TGuideWindow(this);
+  guideWindow_->ShowPage(url, url == ConvertersPageUrl() ? tr("Varnel user guide: other converters")
+                                                         : tr("Varnel user guide"));
 }
 
 void TForm1::BitBtn13Click() { close(); }

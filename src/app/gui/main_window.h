@@ -13,11 +13,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "app/gui/page_options_menu.h"
 #include "app/gui/window_actions.h"
+#include "platform/text_encoding.h"
 
 class QAction;
 class QCloseEvent;
@@ -33,6 +35,7 @@ namespace varnel {
 
 class TClipboard;
 class TCodeEditor;
+class TGuideWindow;
 class TRecentFiles;
 class TStatusLabels;
 struct TConversion;
@@ -142,8 +145,21 @@ class TForm1 final : public QMainWindow {
   void SaveState() const;
   // True when the output holds a page edited by hand since Convert and not saved.
   bool OutputEditedUnsaved() const;
-  // Escape on a button: Close, after asking when an edited page would be lost.
+  // True when the source holds text typed by hand since Paste or Load last
+  // filled it; and such text not converted or copied since.
+  bool SourceTyped() const;
+  bool SourceUnkept() const;
+  // Escape on a button: Close, asking also when an edited page would be lost.
   void CloseAsked();
+  // What closing would lose, as a question; empty when nothing.
+  QString LossOnClose() const;
+  // How Paste and Load replace the source's text: as an edit that Ctrl+Z
+  // takes back, or, where the history would hold too much, as a new text,
+  // after asking when text typed by hand would go.
+  enum class TReplaceHow { AsEdit, AsNewText, Kept };
+  TReplaceHow HowToReplaceSource(size_t incomingBytes);
+  // Replaces the source's text with `fill`'s, which is no edit by hand.
+  void ReplaceSource(TReplaceHow how, const std::function<void(bool asEdit)>& fill);
   void ShowSourceFacts();
   void SetDefaultServices();
   // Shows the source's encoding in its label and in the Input menu.
@@ -184,6 +200,15 @@ class TForm1 final : public QMainWindow {
   std::map<const TScannerClass*, std::unique_ptr<TCustomScanner>> exportScanners_;
   std::string language_ = "auto";  // as the Language menu chose it
   bool embedded_ = false;          // HTML's <style> and <script> read in their languages
+  std::optional<TTextEncoding> chosenEncoding_;  // the Input menu's last choice, kept for the next run
+  // Changes to the source's text, counted, but for the window's own
+  // replacements; and the count when Paste or Load last replaced it, and when
+  // it was last converted, copied or replaced.
+  unsigned sourceEdits_ = 0;
+  unsigned editsReplaced_ = 0;
+  unsigned editsKept_ = 0;
+  bool replacingSource_ = false;
+  bool askingForPage_ = false;  // a close by Escape asks for an edited page too
   std::string sourceName_;         // the file loaded into the source; empty for other text
   std::shared_ptr<TConversion> conversion_;  // the one running, not cancelled
   std::jthread exportThread_;                // the last export's
@@ -191,7 +216,7 @@ class TForm1 final : public QMainWindow {
   QTimer* progressPoll_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
-  QPointer<QWidget> guideWindow_;
+  QPointer<TGuideWindow> guideWindow_;
 
   QFrame* originalCode_ = nullptr;
   QFrame* convertedCode_ = nullptr;

@@ -87,7 +87,11 @@ void TPageOptionsMenu::AskTabSize() {
 }
 
 void TPageOptionsMenu::ShowOptions() {
-  title_->setText(options_.title ? tr("&Title: %1...").arg(QString::fromStdString(*options_.title)) : tr("&Title..."));
+  // A title's own & is doubled: a single one would be the item's mnemonic.
+  title_->setText(options_.title ? tr("&Title: %1...")
+                                       .arg(QString::fromStdString(*options_.title)
+                                                .replace(QLatin1Char('&'), QStringLiteral("&&")))
+                                 : tr("&Title..."));
   lineNumbers_->setChecked(options_.lineNumbers);
   light_->setChecked(options_.scheme == TPageScheme::Light);
   dark_->setChecked(options_.scheme == TPageScheme::Dark);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
@@ -30,6 +32,7 @@
 #include <exception>
 #include <functional>
 
+#include "app/gui/accessible_application.h"
 #include "app/gui/main_window.h"
 #include "text/line_store.h"
 
@@ -118,6 +121,7 @@ QByteArray PreviewBytes(std::string_view text) {
 }
 
 TForm3::TForm3(QWidget* parent) : QDialog(parent) {
+  ListOwnWindowsOnly();
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(tr("Preview Window"));
   setSizeGripEnabled(true);
@@ -135,6 +139,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   panelLayout->setContentsMargins(14, 6, 14, 4);
   progress_ = new QProgressBar(panel1_);
   progress_->setObjectName(QStringLiteral("PreviewProgress"));
+  progress_->setAccessibleName(tr("Loading the page"));
   progress_->setFixedWidth(240);
   progress_->hide();
   panelLayout->addWidget(progress_, 0, Qt::AlignVCenter);
@@ -145,6 +150,9 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   bitBtn1_->setDefault(true);
   bitBtn1_->setAutoDefault(true);
   connect(bitBtn1_, &QPushButton::clicked, this, &QDialog::accept);
+  // Escape closes a dialog; Ctrl+W closes it too, as it closes the guide's window.
+  auto* closing = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+  connect(closing, &QShortcut::activated, this, &QDialog::reject);
   panelLayout->addWidget(bitBtn1_, 0, Qt::AlignTop);
   // The view goes above the panel once the window is first shown.
   partBar_ = new QFrame(this);
@@ -159,6 +167,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   barLayout->setContentsMargins(10, 4, 10, 4);
   partLabel_ = new QLabel(partBar_);
   partLabel_->setObjectName(QStringLiteral("PreviewPartLabel"));
+  partLabel_->setAccessibleName(tr("Preview notice"));
   partLabel_->setWordWrap(true);
   barLayout->addWidget(partLabel_, 1);
   auto* whole = new QPushButton(QStringLiteral("Open the whole page in the browser"), partBar_);
@@ -197,6 +206,7 @@ void TForm3::CreateBrowser() {
   blankSheet_->setPalette(white);
   webBrowser1_ = new QWebEngineView(browserArea_);
   webBrowser1_->setObjectName(QStringLiteral("WebBrowser1"));
+  webBrowser1_->setAccessibleName(tr("Page preview"));
   webBrowser1_->setPage(new TPreviewPage(profile, webBrowser1_));
   browserArea_->addWidget(webBrowser1_);
   browserArea_->addWidget(blankSheet_);
@@ -211,7 +221,7 @@ void TForm3::CreateBrowser() {
   // A renderer that ends leaves a grey view; the next showing loads again.
   connect(webBrowser1_->page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
     shown_ = false;
-    partLabel_->setText(QStringLiteral("The preview has stopped. Reload, or open the page in the browser."));
+    ShowNotice(QStringLiteral("The preview has stopped. Reload, or open the page in the browser."));
     partBar_->show();
   });
   delete layout_->takeAt(1);  // the stretch that held its place, below the bar
@@ -240,8 +250,16 @@ void TForm3::ShowPartBar(size_t shown, size_t whole) {
     return;
   }
   const auto megabytes = [](size_t bytes) { return QString::number(static_cast<double>(bytes) / (1 << 20), 'f', 1); };
-  partLabel_->setText(QStringLiteral("This page is %1 MB, too large to preview whole; its first %2 MB are shown.")
-                          .arg(megabytes(whole), megabytes(shown)));
+  ShowNotice(QStringLiteral("This page is %1 MB, too large to preview whole; its first %2 MB are shown.")
+                 .arg(megabytes(whole), megabytes(shown)));
+}
+
+void TForm3::ShowNotice(const QString& text) {
+  partLabel_->setText(text);
+  // The label is named; a screen reader reads the notice as its description.
+  partLabel_->setAccessibleDescription(text);
+  QAccessibleEvent described(partLabel_, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&described);
   partBar_->show();
 }
 

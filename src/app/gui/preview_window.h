@@ -94,6 +94,8 @@ class TForm3 : public QDialog {
   void CreateBrowser();
   // The bar over a part of a page; none for a whole page (`shown` 0).
   void ShowPartBar(size_t shown, size_t whole);
+  // The bar with a notice.
+  void ShowNotice(const QString& text);
 
   std::function<std::string()> textSource_;
   std::function<void(const QString&)> reportError_;

@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <algorithm>
 
+#include "export/scanner_catalogue.h"
+
 namespace varnel {
 namespace {
 
@@ -39,6 +41,14 @@ TWindowState ReadWindowState(const QString& settingsFile) {
   state.page.scheme = SchemeNamed(settings.value(QStringLiteral("page/theme")).toString());
   state.page.tabSize = std::clamp(settings.value(QStringLiteral("page/tabSize"), 0).toInt(), 0, kLargestTabSize);
   state.page.inlineStyles = settings.value(QStringLiteral("page/inlineStyles"), false).toBool();
+  const QString language = settings.value(QStringLiteral("page/language")).toString();
+  if (!language.isEmpty() && (language == QLatin1String("auto") || FindLanguage(language.toStdString()))) {
+    state.page.language = language.toStdString();
+  }
+  state.page.embedded = settings.value(QStringLiteral("page/embedded"), false).toBool();
+  const QString encoding = settings.value(QStringLiteral("source/encoding")).toString();
+  if (encoding == QLatin1String("utf-8")) state.encoding = TTextEncoding::Utf8;
+  if (encoding == QLatin1String("windows-1252")) state.encoding = TTextEncoding::Windows1252;
   state.lastFolder = settings.value(QStringLiteral("files/lastFolder")).toString();
   state.recentFiles = settings.value(QStringLiteral("files/recent")).toStringList();
   return state;
@@ -57,6 +67,15 @@ void WriteWindowState(const QString& settingsFile, const TWindowState& state) {
   settings.setValue(QStringLiteral("page/theme"), SchemeName(state.page.scheme));
   settings.setValue(QStringLiteral("page/tabSize"), state.page.tabSize);
   settings.setValue(QStringLiteral("page/inlineStyles"), state.page.inlineStyles);
+  settings.setValue(QStringLiteral("page/language"), QString::fromStdString(state.page.language));
+  settings.setValue(QStringLiteral("page/embedded"), state.page.embedded);
+  if (state.encoding) {
+    settings.setValue(QStringLiteral("source/encoding"), *state.encoding == TTextEncoding::Utf8
+                                                             ? QStringLiteral("utf-8")
+                                                             : QStringLiteral("windows-1252"));
+  } else {
+    settings.remove(QStringLiteral("source/encoding"));
+  }
   settings.setValue(QStringLiteral("files/lastFolder"), state.lastFolder);
   settings.setValue(QStringLiteral("files/recent"), state.recentFiles);
   settings.sync();

@@ -5,15 +5,20 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "app/command_line.h"
+#include "platform/text_encoding.h"
 
 namespace varnel {
 
 struct TWindowState {
   QByteArray geometry;  // empty: the designed size, where the desktop puts it
   QByteArray splitter;  // empty: the designed heights
-  TPageOptions page;    // its language and embedded choice are not kept
+  TPageOptions page;    // with the Language menu's choices
+  // The encoding last chosen in the Input menu, in which the source starts;
+  // none: as a new text's.
+  std::optional<TTextEncoding> encoding;
   QString lastFolder;
   QStringList recentFiles;
 };
