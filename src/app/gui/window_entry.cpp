@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <type_traits>
 
+#include "app/gui/accessible_application.h"
 #include "app/gui/app_icon.h"
 #include "app/gui/clipboard_holder.h"
 #include "app/gui/code_editor.h"
@@ -27,6 +28,7 @@ VARNEL_EXPORT int varnel_run_window(int argc, char** argv) {
 
   int qtArgc = argc;
   QApplication application(qtArgc, argv);
+  varnel::ListOwnWindowsOnly();
   varnel::SetApplicationIdentity();
   varnel::SelectIconTheme();
   varnel::InstallTranslation(QLocale::system(), varnel::TranslationsFolder());
