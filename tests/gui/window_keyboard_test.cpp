@@ -76,7 +76,7 @@ struct Window {
 // The letter of a caption's mnemonic, upper case; none without one.
 QString Mnemonic(const QString& caption) { return QKeySequence::mnemonic(caption).toString(); }
 
-// Adds each caption's mnemonic to `seen`, and to `faults` one already there.
+// Adds to `faults` each mnemonic that two of the captions share.
 void CheckUnique(const QString& scope, const QStringList& captions, QStringList& faults) {
   std::map<QString, QString> seen;
   for (const QString& caption : captions) {
