@@ -15,6 +15,7 @@ namespace {
 
 struct TCatalogueEntry {
   const TScannerClass& (*kind)();
+  // What registers the kind, where more than adding it to ScannerRegistry.
   void (*registerModule)();
   void (*useTyped)(TCustomExporter&, TCustomScanner&);
   // The kind that also reads the languages this one's texts embed, if any.
@@ -27,15 +28,15 @@ void UseTyped(TCustomExporter& exporter, TCustomScanner& scanner) {
 }
 
 template <class Scanner>
-constexpr TCatalogueEntry Entry(void (*registerModule)(), const TScannerClass& (*embedding)() = nullptr) {
+constexpr TCatalogueEntry Entry(void (*registerModule)() = nullptr, const TScannerClass& (*embedding)() = nullptr) {
   return {&Scanner::StaticClass, registerModule, &UseTyped<Scanner>, embedding};
 }
 
 // The first entry is the language of every file no other claims.
 constexpr TCatalogueEntry kCatalogue[] = {
     Entry<THTMLScanner>(&RegisterHtmlScannerModule, &THTMLEmbeddingScanner::StaticClass),
-    Entry<TCSSScanner>(&RegisterCssScannerModule),
-    Entry<TJSScanner>(&RegisterJsScannerModule),
+    Entry<TCSSScanner>(),
+    Entry<TJSScanner>(),
     Entry<THTMLEmbeddingScanner>(&RegisterHtmlEmbeddingScannerModule),
 };
 
@@ -44,7 +45,13 @@ constexpr TCatalogueEntry kCatalogue[] = {
 void RegisterScannerModules() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const TCatalogueEntry& entry : kCatalogue) entry.registerModule();
+    for (const TCatalogueEntry& entry : kCatalogue) {
+      if (entry.registerModule) {
+        entry.registerModule();
+      } else {
+        ScannerRegistry().Add(entry.kind());
+      }
+    }
   });
 }
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/css_scanner.h"
 
-#include <array>
-#include <memory>
+#include <string>
 
 #include "scan/byte_classes.h"
 
@@ -17,48 +16,8 @@ using byte_class::IsSpace;
 constexpr bool IsNameStart(unsigned char c) { return byte_class::Is(c, byte_class::kNameStart); }
 constexpr bool IsNameChar(unsigned char c) { return byte_class::Is(c, byte_class::kName | byte_class::kDash); }
 
-// A kind's look on the page: its attribute's name, class, light and dark
-// colours (each at least 4.5:1 against its page; none: the page's text colour)
-// and style.
-struct TKindLook {
-  TCssTokenKind kind;
-  const char* name;
-  const char* styleName;
-  TColor light;
-  TColor dark;
-  TFontStyles style;
-};
-constexpr TKindLook kLooks[] = {
-    {TCssTokenKind::Space, "Space", "css-space", clNone, clNone, 0},
-    {TCssTokenKind::Comment, "Comment", "css-comment", RGB(0x00, 0x80, 0x00), RGB(0x6A, 0x99, 0x55), fsItalic},
-    {TCssTokenKind::AtRule, "At-Rule", "css-at-rule", RGB(0xAF, 0x00, 0xDB), RGB(0xD9, 0x8C, 0xF0), fsBold},
-    {TCssTokenKind::Selector, "Selector", "css-selector", RGB(0x80, 0x00, 0x00), RGB(0xE8, 0xA0, 0xA0), 0},
-    {TCssTokenKind::Class, "Class", "css-class", RGB(0xA0, 0x52, 0x2D), RGB(0xE0, 0xA0, 0x70), 0},
-    {TCssTokenKind::Id, "Id", "css-id", RGB(0xB5, 0x17, 0x9E), RGB(0xF0, 0x8C, 0xD8), 0},
-    {TCssTokenKind::PseudoClass, "Pseudo-Class", "css-pseudo-class", RGB(0x7A, 0x5C, 0x00), RGB(0xDC, 0xC4, 0x6E), 0},
-    {TCssTokenKind::PseudoElement, "Pseudo-Element", "css-pseudo-element", RGB(0x7A, 0x5C, 0x00),
-     RGB(0xDC, 0xC4, 0x6E), fsItalic},
-    {TCssTokenKind::Attribute, "Attribute", "css-attribute", RGB(0xC2, 0x41, 0x0C), RGB(0xF4, 0xA2, 0x61), 0},
-    {TCssTokenKind::Property, "Property", "css-property", RGB(0x04, 0x51, 0xA5), RGB(0x9C, 0xDC, 0xFE), 0},
-    {TCssTokenKind::Value, "Value", "css-value", RGB(0x1F, 0x3F, 0x6F), RGB(0xC8, 0xD4, 0xE8), 0},
-    {TCssTokenKind::Number, "Number", "css-number", RGB(0x09, 0x86, 0x58), RGB(0xB5, 0xCE, 0xA8), 0},
-    {TCssTokenKind::Colour, "Colour", "css-colour", RGB(0x0E, 0x74, 0x90), RGB(0x5E, 0xD3, 0xE8), 0},
-    {TCssTokenKind::String, "String", "css-string", RGB(0xA3, 0x15, 0x15), RGB(0xCE, 0x91, 0x78), 0},
-    {TCssTokenKind::Url, "URL", "css-url", RGB(0x1D, 0x6F, 0x42), RGB(0x7F, 0xD4, 0x9A), fsUnderline},
-    {TCssTokenKind::Function, "Function", "css-function", RGB(0x79, 0x5E, 0x26), RGB(0xDC, 0xDC, 0xAA), 0},
-    {TCssTokenKind::Important, "Important", "css-important", RGB(0xC8, 0x10, 0x2E), RGB(0xFF, 0x7B, 0x7B), fsBold},
-    // In the text's own colour, as white space is: the two share runs, which
-    // keeps the page about half as large.
-    {TCssTokenKind::Punctuation, "Punctuation", "css-punctuation", clNone, clNone, 0},
-};
-static_assert(std::size(kLooks) == TCSSScanner::KindCount - 1, "every kind but LineEnd has a look");
-
-constexpr std::string_view kKindNames[] = {
-    "LineEnd", "Space",     "Comment",  "AtRule", "Selector", "Class",     "Id",
-    "PseudoClass", "PseudoElement", "Attribute", "Property", "Value", "Number", "Colour",
-    "String", "Url", "Function", "Important", "Punctuation",
-};
-static_assert(std::size(kKindNames) == TCSSScanner::KindCount);
+// A block's kind in RangeName: Rules, Declarations, Keyframes, Statement.
+constexpr char kBlockLetters[] = "RDKS";
 
 // What the block of an at-rule holds, by its name without "@" and without a
 // vendor prefix ("-webkit-keyframes" is keyframes); CSS Syntax Level 3 and the
@@ -97,129 +56,56 @@ TCssBlock BlockOfAtRule(std::string_view name, TCssBlock unknown) {
   return unknown;
 }
 
-std::unique_ptr<TCustomScanner> CreateCssScanner() { return std::make_unique<TCSSScanner>(); }
-
 }  // namespace
 
-const TScannerClass& TCSSScanner::StaticClass() {
-  static const TScannerClass kind{"TCSSScanner", &TCustomScanner::StaticClass(), &CreateCssScanner, "css", "css",
-                                  "CSS"};
-  return kind;
+template class TLanguageScanner<TCSSScanner, TCssLanguage>;
+
+void TCssLanguage::ShowPending(const State& state, std::string& out) {
+  if (state.place == TCssPlace::AtRulePrelude) out += kBlockLetters[static_cast<std::size_t>(state.pending)];
 }
 
-TCSSScanner::TCSSScanner() {
-  for (const TKindLook& look : kLooks) {
-    auto attribute = std::make_unique<TTokenAttributes>(look.name);
-    attribute->SetForeground(look.light);
-    attribute->SetDarkForeground(look.dark);
-    attribute->SetStyle(look.style);
-    attribute->SetStyleName(look.styleName);
-    attributes_[static_cast<std::size_t>(look.kind)] = attribute.get();
-    RegisterAttribute(std::move(attribute));
+void TCssLanguage::ShowBlocks(const State& state, std::string& out) {
+  out += '{';
+  for (int level = 0; level < state.depth && level < kCssKeptLevels; ++level) {
+    out += kBlockLetters[(state.levels >> (2 * level)) & 3];
   }
-  BindAttributeChanges();
-  ChangeDefaultFilter("CSS Style Sheets (*.css)|*.css");
-}
-
-TTokenAttributes* TCSSScanner::RoleAttribute(int role) const {
-  switch (role) {
-    case RoleComment: return attributes_[static_cast<std::size_t>(TCssTokenKind::Comment)];
-    case RoleIdentifier: return attributes_[static_cast<std::size_t>(TCssTokenKind::Value)];
-    case RoleKeyword: return attributes_[static_cast<std::size_t>(TCssTokenKind::AtRule)];
-    case RoleWhitespace: return attributes_[static_cast<std::size_t>(TCssTokenKind::Space)];
-    case RoleSymbol: return attributes_[static_cast<std::size_t>(TCssTokenKind::Punctuation)];
-    default: return nullptr;
-  }
-}
-
-std::string TCSSScanner::KindName(int kind) const {
-  if (kind >= 0 && kind < static_cast<int>(KindCount)) return std::string(kKindNames[kind]);
-  return TCustomScanner::KindName(kind);
-}
-
-std::string TCSSScanner::RangeName(std::intptr_t range) const {
-  static constexpr std::string_view kLexes[] = {"Code", "InComment", "InSingleQuoted", "InDoubleQuoted"};
-  static constexpr std::string_view kPlaces[] = {"Start", "Selector", "AtRulePrelude", "AfterProperty",
-                                                 "Value", "AttributeName", "AttributeValue", "Place7"};
-  static constexpr char kBlocks[] = "RDKS";
-  const auto bits = static_cast<std::uint64_t>(range);
-  std::string name(kLexes[bits & 3]);
-  name += ' ';
-  name += kPlaces[(bits >> 2) & 7];
-  if (((bits >> 2) & 7) == static_cast<std::uint64_t>(TCssPlace::AtRulePrelude)) {
-    name += ' ';
-    name += kBlocks[(bits >> 5) & 3];
-  }
-  const auto depth = static_cast<int>((bits >> 7) & 0xFF);
-  name += " {";
-  for (int level = 0; level < depth && level < kCssKeptLevels; ++level) name += kBlocks[(bits >> (15 + 2 * level)) & 3];
-  if (depth > kCssKeptLevels) {
+  if (state.depth > kCssKeptLevels) {
     // Appended piece by piece: "literal" + std::string trips GCC 12's -Wrestrict
     // false positive (GCC bug 105329) in optimised builds.
-    name += '+';
-    name += std::to_string(depth - kCssKeptLevels);
-    name += kBlocks[(bits >> 45) & 3];
+    out += '+';
+    out += std::to_string(state.depth - kCssKeptLevels);
+    out += kBlockLetters[static_cast<std::size_t>(state.innermost)];
   }
-  name += '}';
-  return name;
-}
-
-std::intptr_t TCSSScanner::RangeState() const {
-  const std::uint64_t bits = static_cast<std::uint64_t>(lex_) | static_cast<std::uint64_t>(place_) << 2 |
-                             static_cast<std::uint64_t>(pending_) << 5 | static_cast<std::uint64_t>(depth_) << 7 |
-                             static_cast<std::uint64_t>(levels_) << 15 |
-                             static_cast<std::uint64_t>(innermost_) << 45;
-  return static_cast<std::intptr_t>(bits);
-}
-
-void TCSSScanner::RestoreRange(std::intptr_t value) {
-  const auto bits = static_cast<std::uint64_t>(value);
-  lex_ = static_cast<TCssLex>(bits & 3);
-  const auto place = static_cast<std::uint8_t>((bits >> 2) & 7);
-  place_ = place <= static_cast<std::uint8_t>(TCssPlace::AttributeValue) ? static_cast<TCssPlace>(place)
-                                                                          : TCssPlace::Start;
-  pending_ = static_cast<TCssBlock>((bits >> 5) & 3);
-  depth_ = static_cast<int>((bits >> 7) & 0xFF);
-  levels_ = static_cast<std::uint32_t>((bits >> 15) & 0x3FFFFFFF);
-  innermost_ = static_cast<TCssBlock>((bits >> 45) & 3);
-}
-
-void TCSSScanner::ClearRange() {
-  lex_ = TCssLex::Code;
-  place_ = TCssPlace::Start;
-  pending_ = TCssBlock::Rules;
-  depth_ = 0;
-  levels_ = 0;
-  innermost_ = TCssBlock::Rules;
+  out += '}';
 }
 
 TCssBlock TCSSScanner::BlockKind() const {
-  const TCssBlock kind = depth_ == 0 ? TCssBlock::Rules : innermost_;
+  const TCssBlock kind = state_.depth == 0 ? TCssBlock::Rules : state_.innermost;
   return kind == TCssBlock::Statement ? TCssBlock::Rules : kind;
 }
 
 void TCSSScanner::OpenBlock(TCssBlock kind) {
-  if (depth_ >= kCssDepthLimit) return;
-  if (depth_ < kCssKeptLevels) {
-    const int shift = 2 * depth_;
-    levels_ = (levels_ & ~(3u << shift)) | static_cast<std::uint32_t>(kind) << shift;
+  if (state_.depth >= kCssDepthLimit) return;
+  if (state_.depth < kCssKeptLevels) {
+    const int shift = 2 * state_.depth;
+    state_.levels = (state_.levels & ~(3u << shift)) | static_cast<std::uint32_t>(kind) << shift;
   }
-  ++depth_;
-  innermost_ = kind;
+  ++state_.depth;
+  state_.innermost = kind;
 }
 
 // A "}" with no block open is ignored, as CSS Syntax Level 3 says.
 void TCSSScanner::CloseBlock() {
-  if (depth_ == 0) return;
-  --depth_;
+  if (state_.depth == 0) return;
+  --state_.depth;
   // Kept kinds above the depth are cleared, so that one place has one state.
-  if (depth_ < kCssKeptLevels) levels_ &= ~(3u << (2 * depth_));
-  if (depth_ == 0) {
-    innermost_ = TCssBlock::Rules;
-  } else if (depth_ <= kCssKeptLevels) {
-    innermost_ = static_cast<TCssBlock>((levels_ >> (2 * (depth_ - 1))) & 3);
+  if (state_.depth < kCssKeptLevels) state_.levels &= ~(3u << (2 * state_.depth));
+  if (state_.depth == 0) {
+    state_.innermost = TCssBlock::Rules;
+  } else if (state_.depth <= kCssKeptLevels) {
+    state_.innermost = static_cast<TCssBlock>((state_.levels >> (2 * (state_.depth - 1))) & 3);
   } else {
-    innermost_ = TCssBlock::Rules;
+    state_.innermost = TCssBlock::Rules;
   }
 }
 
@@ -236,18 +122,18 @@ void TCSSScanner::ScanToken() {
     tokenKind_ = TCssTokenKind::LineEnd;
     return;
   }
-  switch (lex_) {
+  switch (state_.lex) {
     case TCssLex::InComment: ScanComment(pos_); return;
     case TCssLex::InSingleQuoted:
     case TCssLex::InDoubleQuoted:
       // A line break inside the line ends the continued string before any of
       // it: no empty string token, the break is read as code.
       if (IsLineBreak(At(pos_))) {
-        lex_ = TCssLex::Code;
+        state_.lex = TCssLex::Code;
         ScanCode(At(pos_));
         return;
       }
-      ScanString(lex_ == TCssLex::InSingleQuoted ? '\'' : '"', pos_);
+      ScanString(state_.lex == TCssLex::InSingleQuoted ? '\'' : '"', pos_);
       return;
     case TCssLex::Code: ScanCode(At(pos_)); return;
   }
@@ -256,7 +142,7 @@ void TCSSScanner::ScanToken() {
 // One place per state: the place in the rule.
 void TCSSScanner::ScanCode(unsigned char c) {
   if (ScanCommon(c)) return;
-  switch (place_) {
+  switch (state_.place) {
     case TCssPlace::Start: ScanStart(c); break;
     case TCssPlace::Selector: ScanSelector(c); break;
     case TCssPlace::AtRulePrelude: ScanAtRulePrelude(c); break;
@@ -371,8 +257,11 @@ bool TCSSScanner::ScanCommon(unsigned char c) {
       ScanString(c, pos_ + 1);
       return true;
     case '{':
-      OpenBlock(place_ == TCssPlace::AtRulePrelude ? (pending_ == TCssBlock::Statement ? TCssBlock::Rules : pending_)
-                                                   : TCssBlock::Declarations);
+      if (state_.place != TCssPlace::AtRulePrelude) {
+        OpenBlock(TCssBlock::Declarations);
+      } else {
+        OpenBlock(state_.pending == TCssBlock::Statement ? TCssBlock::Rules : state_.pending);
+      }
       break;
     case '}': CloseBlock(); break;
     case ';': break;
@@ -380,8 +269,8 @@ bool TCSSScanner::ScanCommon(unsigned char c) {
   }
   // "{", "}" and ";" each end what stood before them: the next token starts a
   // rule or declaration.
-  place_ = TCssPlace::Start;
-  pending_ = TCssBlock::Rules;
+  state_.place = TCssPlace::Start;
+  state_.pending = TCssBlock::Rules;
   Emit(TCssTokenKind::Punctuation, pos_ + 1);
   return true;
 }
@@ -389,10 +278,10 @@ bool TCSSScanner::ScanCommon(unsigned char c) {
 void TCSSScanner::ScanComment(std::size_t from) {
   const std::size_t end = from <= line_.size() ? line_.find("*/", from) : std::string_view::npos;
   if (end == std::string_view::npos) {
-    lex_ = TCssLex::InComment;
+    state_.lex = TCssLex::InComment;
     Emit(TCssTokenKind::Comment, line_.size());
   } else {
-    lex_ = TCssLex::Code;
+    state_.lex = TCssLex::Code;
     Emit(TCssTokenKind::Comment, end + 2);
   }
 }
@@ -402,7 +291,7 @@ void TCSSScanner::ScanComment(std::size_t from) {
 // scan gets over at once, as CSS Syntax Level 3 does).
 void TCSSScanner::ScanString(unsigned char quote, std::size_t from) {
   std::size_t p = from;
-  lex_ = TCssLex::Code;
+  state_.lex = TCssLex::Code;
   while (p < line_.size()) {
     const auto c = static_cast<unsigned char>(line_[p]);
     if (c == quote) {
@@ -412,7 +301,7 @@ void TCSSScanner::ScanString(unsigned char quote, std::size_t from) {
     if (IsLineBreak(c)) break;
     if (c == '\\') {
       if (p + 1 == line_.size()) {
-        lex_ = quote == '"' ? TCssLex::InDoubleQuoted : TCssLex::InSingleQuoted;
+        state_.lex = quote == '"' ? TCssLex::InDoubleQuoted : TCssLex::InSingleQuoted;
         p = line_.size();
         break;
       }
@@ -436,13 +325,13 @@ void TCSSScanner::ScanStart(unsigned char c) {
     const std::size_t end = SkipName(line_, pos_);
     const bool plainDeclaration = (c == '-' && At(pos_ + 1) == '-') || (At(end) == ':' && IsSpace(At(end + 1)));
     if (plainDeclaration || !NestedRuleAhead(line_, end)) {
-      place_ = TCssPlace::AfterProperty;
+      state_.place = TCssPlace::AfterProperty;
       Emit(TCssTokenKind::Property, end);
       return;
     }
   }
   // Rules, keyframe selectors, and nested rules in a declaration block.
-  place_ = TCssPlace::Selector;
+  state_.place = TCssPlace::Selector;
   ScanSelector(c);
 }
 
@@ -450,8 +339,8 @@ void TCSSScanner::ScanAtRule() {
   const std::size_t end = StartsName(line_, pos_ + 1) ? SkipName(line_, pos_ + 1) : pos_ + 1;
   const std::string_view name = line_.substr(pos_ + 1, end - pos_ - 1);
   const TCssBlock here = BlockKind();
-  pending_ = BlockOfAtRule(name, here == TCssBlock::Declarations ? TCssBlock::Declarations : TCssBlock::Rules);
-  place_ = TCssPlace::AtRulePrelude;
+  state_.pending = BlockOfAtRule(name, here == TCssBlock::Declarations ? TCssBlock::Declarations : TCssBlock::Rules);
+  state_.place = TCssPlace::AtRulePrelude;
   Emit(end > pos_ + 1 ? TCssTokenKind::AtRule : TCssTokenKind::Punctuation, end);
 }
 
@@ -488,7 +377,7 @@ void TCSSScanner::ScanSelector(unsigned char c) {
       }
       break;
     case '[':
-      place_ = TCssPlace::AttributeName;
+      state_.place = TCssPlace::AttributeName;
       break;
     case '*':  // the universal selector
       Emit(TCssTokenKind::Selector, pos_ + 1);
@@ -511,7 +400,7 @@ void TCSSScanner::ScanAtRulePrelude(unsigned char c) {
 }
 
 void TCSSScanner::ScanAfterProperty(unsigned char c) {
-  place_ = TCssPlace::Value;
+  state_.place = TCssPlace::Value;
   if (c == ':') {
     Emit(TCssTokenKind::Punctuation, pos_ + 1);
     return;
@@ -579,12 +468,12 @@ void TCSSScanner::ScanAttributeName(unsigned char c) {
   }
   std::size_t end = pos_ + 1;
   if (c == '=') {
-    place_ = TCssPlace::AttributeValue;
+    state_.place = TCssPlace::AttributeValue;
   } else if ((c == '~' || c == '|' || c == '^' || c == '$' || c == '*') && At(pos_ + 1) == '=') {
-    place_ = TCssPlace::AttributeValue;
+    state_.place = TCssPlace::AttributeValue;
     end = pos_ + 2;
   } else if (c == ']') {
-    place_ = TCssPlace::Selector;
+    state_.place = TCssPlace::Selector;
   }
   Emit(TCssTokenKind::Punctuation, end);
 }
@@ -594,10 +483,8 @@ void TCSSScanner::ScanAttributeValue(unsigned char c) {
     Emit(TCssTokenKind::Value, SkipName(line_, pos_));
     return;
   }
-  if (c == ']') place_ = TCssPlace::Selector;
+  if (c == ']') state_.place = TCssPlace::Selector;
   Emit(TCssTokenKind::Punctuation, pos_ + 1);
 }
-
-void RegisterCssScannerModule() { ScannerRegistry().Add(TCSSScanner::StaticClass()); }
 
 }  // namespace varnel

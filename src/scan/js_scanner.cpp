@@ -3,8 +3,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
-#include <memory>
+#include <string>
 
 #include "scan/byte_classes.h"
 #include "scan/interned_stacks.h"
@@ -72,151 +71,48 @@ const TKeyword* FindKeyword(std::string_view name) {
   return nullptr;
 }
 
-// A name's look on the page: its attribute's name, class, light and dark
-// colours (each at least 4.5:1 against its page) and style.
-struct TKindLook {
-  TJsTokenKind kind;
-  const char* name;
-  const char* styleName;
-  TColor light;
-  TColor dark;
-  TFontStyles style;
-};
-constexpr TKindLook kLooks[] = {
-    {TJsTokenKind::Space, "Space", "js-space", clNone, clNone, 0},
-    {TJsTokenKind::Comment, "Comment", "js-comment", RGB(0x00, 0x80, 0x00), RGB(0x6A, 0x99, 0x55), fsItalic},
-    {TJsTokenKind::DocComment, "Doc Comment", "js-doc-comment", RGB(0x3F, 0x6E, 0x4A), RGB(0x8F, 0xBC, 0x8F),
-     fsItalic},
-    {TJsTokenKind::Keyword, "Keyword", "js-keyword", RGB(0x00, 0x00, 0xFF), RGB(0x56, 0x9C, 0xD6), fsBold},
-    {TJsTokenKind::Identifier, "Identifier", "js-identifier", clNone, clNone, 0},
-    {TJsTokenKind::Property, "Property", "js-property", RGB(0x00, 0x10, 0x80), RGB(0x9C, 0xDC, 0xFE), 0},
-    {TJsTokenKind::String, "String", "js-string", RGB(0xA3, 0x15, 0x15), RGB(0xCE, 0x91, 0x78), 0},
-    {TJsTokenKind::Template, "Template", "js-template", RGB(0x8A, 0x4B, 0x08), RGB(0xD7, 0xBA, 0x7D), 0},
-    {TJsTokenKind::Substitution, "Substitution", "js-substitution", RGB(0xAF, 0x00, 0xDB), RGB(0xD9, 0x8C, 0xF0),
-     fsBold},
-    {TJsTokenKind::Regex, "Regex", "js-regex", RGB(0x81, 0x1F, 0x3F), RGB(0xD1, 0x69, 0x69), 0},
-    {TJsTokenKind::Number, "Number", "js-number", RGB(0x09, 0x86, 0x58), RGB(0xB5, 0xCE, 0xA8), 0},
-    {TJsTokenKind::Operator, "Operator", "js-operator", RGB(0x55, 0x55, 0x55), RGB(0xB0, 0xB0, 0xB0), 0},
-    {TJsTokenKind::Punctuation, "Punctuation", "js-punctuation", RGB(0x55, 0x55, 0x55), RGB(0xB0, 0xB0, 0xB0), 0},
-};
-static_assert(std::size(kLooks) == TJSScanner::KindCount - 1, "every kind but LineEnd has a look");
-
-constexpr std::string_view kKindNames[] = {
-    "LineEnd", "Space",    "Comment", "DocComment", "Keyword",  "Identifier",  "Property",
-    "String",  "Template", "Substitution", "Regex", "Number", "Operator", "Punctuation",
-};
-static_assert(std::size(kKindNames) == TJSScanner::KindCount);
-
-// The range state, in the low kOwnRangeBits bits of RangeState:
-//   bits 0-2    TJsLex
-//   bits 3-4    TJsContext
-//   bit  5      the substitutions are interned (below) rather than kept here
-//   bits 6-8    kept here: how many substitutions are open, 0 to kInlineLevels
-//   bits 9-40   kept here: the brace depth inside each, 8 bits, the outermost lowest
-//   bits 6-47   interned: the id interned_stacks gave the substitutions' depths
-// Most texts nest a template or two with a few braces inside; deeper nesting,
-// or more braces, is interned, so that any state rescans exactly.
+// The substitutions' bits:
+//   bit  0      they are interned rather than kept here
+//   bits 1-3    kept here: how many substitutions are open, 0 to kInlineLevels
+//   bits 4-35   kept here: the brace depth inside each, 8 bits, the outermost lowest
+//   bits 1-42   interned: the id interned_stacks gave the depths
 constexpr int kInlineLevels = 4;
-constexpr std::uint64_t kInterned = 1u << 5;
+constexpr std::uint64_t kInterned = 1;
 constexpr std::uint64_t kIdMask = (std::uint64_t{1} << (kOwnRangeBits - 6)) - 1;
-
-std::unique_ptr<TCustomScanner> CreateJsScanner() { return std::make_unique<TJSScanner>(); }
 
 }  // namespace
 
-const TScannerClass& TJSScanner::StaticClass() {
-  static const TScannerClass kind{"TJSScanner", &TCustomScanner::StaticClass(), &CreateJsScanner, "javascript",
-                                  "js mjs cjs", "JavaScript"};
-  return kind;
+template class TLanguageScanner<TJSScanner, TJsLanguage>;
+
+std::uint64_t TJsLanguage::PackSubstitutions(const std::vector<std::uint32_t>& depths) {
+  bool fits = depths.size() <= kInlineLevels;
+  for (const std::uint32_t depth : depths) fits = fits && depth <= 0xFF;
+  if (!fits) return kInterned | (interned_stacks::Intern(depths) & kIdMask) << 1;
+  std::uint64_t bits = static_cast<std::uint64_t>(depths.size()) << 1;
+  for (std::size_t i = 0; i < depths.size(); ++i) bits |= static_cast<std::uint64_t>(depths[i]) << (4 + 8 * i);
+  return bits;
 }
 
-TJSScanner::TJSScanner() {
-  for (const TKindLook& look : kLooks) {
-    auto attribute = std::make_unique<TTokenAttributes>(look.name);
-    attribute->SetForeground(look.light);
-    attribute->SetDarkForeground(look.dark);
-    attribute->SetStyle(look.style);
-    attribute->SetStyleName(look.styleName);
-    attributes_[static_cast<std::size_t>(look.kind)] = attribute.get();
-    RegisterAttribute(std::move(attribute));
-  }
-  BindAttributeChanges();
-  ChangeDefaultFilter("JavaScript Files (*.js;*.mjs;*.cjs)|*.js;*.mjs;*.cjs");
-}
-
-TTokenAttributes* TJSScanner::RoleAttribute(int role) const {
-  switch (role) {
-    case RoleComment: return attributes_[static_cast<std::size_t>(TJsTokenKind::Comment)];
-    case RoleIdentifier: return attributes_[static_cast<std::size_t>(TJsTokenKind::Identifier)];
-    case RoleKeyword: return attributes_[static_cast<std::size_t>(TJsTokenKind::Keyword)];
-    case RoleWhitespace: return attributes_[static_cast<std::size_t>(TJsTokenKind::Space)];
-    case RoleSymbol: return attributes_[static_cast<std::size_t>(TJsTokenKind::Punctuation)];
-    default: return nullptr;
-  }
-}
-
-std::string TJSScanner::KindName(int kind) const {
-  if (kind >= 0 && kind < static_cast<int>(KindCount)) return std::string(kKindNames[kind]);
-  return TCustomScanner::KindName(kind);
-}
-
-std::string TJSScanner::RangeName(std::intptr_t range) const {
-  static constexpr std::string_view kLexes[] = {"Code",           "InComment",  "InDocComment", "InSingleQuoted",
-                                                "InDoubleQuoted", "InTemplate", "Lex6",         "Lex7"};
-  static constexpr std::string_view kContexts[] = {"Start", "Regex", "Divide", "AfterDot"};
-  TJSScanner probe;
-  probe.RestoreRange(range);
-  const auto bits = static_cast<std::uint64_t>(probe.RangeState());
-  std::string name(kLexes[bits & 7]);
-  name += ' ';
-  name += kContexts[(bits >> 3) & 3];
-  name += " ${";
-  for (std::size_t i = 0; i < probe.substitutions_.size(); ++i) {
-    if (i > 0) name += ',';
-    name += std::to_string(probe.substitutions_[i]);
-  }
-  name += '}';
-  return name;
-}
-
-std::intptr_t TJSScanner::RangeState() const {
-  std::uint64_t bits = static_cast<std::uint64_t>(lex_) | static_cast<std::uint64_t>(context_) << 3;
-  bool fits = substitutions_.size() <= kInlineLevels;
-  for (const std::uint32_t depth : substitutions_) fits = fits && depth <= 0xFF;
-  if (fits) {
-    bits |= static_cast<std::uint64_t>(substitutions_.size()) << 6;
-    for (std::size_t i = 0; i < substitutions_.size(); ++i) {
-      bits |= static_cast<std::uint64_t>(substitutions_[i]) << (9 + 8 * i);
-    }
-  } else {
-    bits |= kInterned | (interned_stacks::Intern(substitutions_) & kIdMask) << 6;
-  }
-  return static_cast<std::intptr_t>(bits);
-}
-
-void TJSScanner::RestoreRange(std::intptr_t value) {
-  const auto bits = static_cast<std::uint64_t>(value);
-  const auto lex = static_cast<std::uint8_t>(bits & 7);
-  lex_ = lex <= static_cast<std::uint8_t>(TJsLex::InTemplate) ? static_cast<TJsLex>(lex) : TJsLex::Code;
-  context_ = static_cast<TJsContext>((bits >> 3) & 3);
-  substitutions_.clear();
+void TJsLanguage::UnpackSubstitutions(std::uint64_t bits, std::vector<std::uint32_t>& depths) {
+  depths.clear();
   if (bits & kInterned) {
-    substitutions_ = interned_stacks::Lookup((bits >> 6) & kIdMask);
-    if (substitutions_.size() > kJsTemplateLimit) substitutions_.resize(kJsTemplateLimit);
-  } else {
-    const auto count = std::min<std::size_t>((bits >> 6) & 7, kInlineLevels);
-    for (std::size_t i = 0; i < count; ++i) {
-      substitutions_.push_back(static_cast<std::uint32_t>((bits >> (9 + 8 * i)) & 0xFF));
-    }
+    depths = interned_stacks::Lookup((bits >> 1) & kIdMask);
+    if (depths.size() > kJsTemplateLimit) depths.resize(kJsTemplateLimit);
+    return;
   }
+  const auto count = std::min<std::size_t>((bits >> 1) & 7, kInlineLevels);
+  for (std::size_t i = 0; i < count; ++i) depths.push_back(static_cast<std::uint32_t>((bits >> (4 + 8 * i)) & 0xFF));
   // Template text lies between substitutions, so it needs none open only at
   // the outermost template; any lex fits any stack.
 }
 
-void TJSScanner::ClearRange() {
-  lex_ = TJsLex::Code;
-  context_ = TJsContext::Start;
-  substitutions_.clear();
+void TJsLanguage::ShowSubstitutions(const State& state, std::string& out) {
+  out += "${";
+  for (std::size_t i = 0; i < state.substitutions.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(state.substitutions[i]);
+  }
+  out += '}';
 }
 
 void TJSScanner::StartLine(std::string_view line, int /*lineNumber*/) {
@@ -226,8 +122,8 @@ void TJSScanner::StartLine(std::string_view line, int /*lineNumber*/) {
   tokenPos_ = 0;
   // A "#!" comment stands only at the very start of the text (ECMAScript 2023,
   // Hashbang Comments); past the first line the text has started.
-  if (context_ == TJsContext::Start && lex_ == TJsLex::Code) {
-    context_ = TJsContext::Regex;
+  if (state_.context == TJsContext::Start && state_.lex == TJsLex::Code) {
+    state_.context = TJsContext::Regex;
     if (line_.size() >= 2 && line_[0] == '#' && line_[1] == '!') {
       Emit(TJsTokenKind::Comment, line_.size());
       return;
@@ -241,16 +137,16 @@ void TJSScanner::ScanToken() {
     tokenKind_ = TJsTokenKind::LineEnd;
     return;
   }
-  switch (lex_) {
+  switch (state_.lex) {
     case TJsLex::InComment: ScanBlockComment(pos_, false); return;
     case TJsLex::InDocComment: ScanBlockComment(pos_, true); return;
     case TJsLex::InSingleQuoted: ScanString('\'', pos_); return;
     case TJsLex::InDoubleQuoted: ScanString('"', pos_); return;
     case TJsLex::InTemplate:
-      if (At(pos_) == '$' && At(pos_ + 1) == '{' && substitutions_.size() < kJsTemplateLimit) {
-        substitutions_.push_back(0);
-        lex_ = TJsLex::Code;
-        context_ = TJsContext::Regex;
+      if (At(pos_) == '$' && At(pos_ + 1) == '{' && state_.substitutions.size() < kJsTemplateLimit) {
+        state_.substitutions.push_back(0);
+        state_.lex = TJsLex::Code;
+        state_.context = TJsContext::Regex;
         Emit(TJsTokenKind::Substitution, pos_ + 2);
       } else {
         ScanTemplateText(pos_);
@@ -286,43 +182,43 @@ void TJSScanner::ScanCode(unsigned char c) {
       ScanTemplateText(pos_ + 1);
       return;
     case '{':
-      if (!substitutions_.empty()) ++substitutions_.back();
-      context_ = TJsContext::Regex;
+      if (!state_.substitutions.empty()) ++state_.substitutions.back();
+      state_.context = TJsContext::Regex;
       Emit(TJsTokenKind::Punctuation, pos_ + 1);
       return;
     case '}':
-      if (!substitutions_.empty()) {
-        if (substitutions_.back() == 0) {
+      if (!state_.substitutions.empty()) {
+        if (state_.substitutions.back() == 0) {
           // The "}" that matches "${": the template's text goes on.
-          substitutions_.pop_back();
-          lex_ = TJsLex::InTemplate;
+          state_.substitutions.pop_back();
+          state_.lex = TJsLex::InTemplate;
           Emit(TJsTokenKind::Substitution, pos_ + 1);
           return;
         }
-        --substitutions_.back();
+        --state_.substitutions.back();
       }
       // A stray "}" closes nothing and is punctuation like any other.
-      context_ = TJsContext::Divide;
+      state_.context = TJsContext::Divide;
       Emit(TJsTokenKind::Punctuation, pos_ + 1);
       return;
     case '(':
     case '[':
     case ',':
     case ';':
-      context_ = TJsContext::Regex;
+      state_.context = TJsContext::Regex;
       Emit(TJsTokenKind::Punctuation, pos_ + 1);
       return;
     case ')':
     case ']':
-      context_ = TJsContext::Divide;
+      state_.context = TJsContext::Divide;
       Emit(TJsTokenKind::Punctuation, pos_ + 1);
       return;
     case '.':
       if (At(pos_ + 1) == '.' && At(pos_ + 2) == '.') {
-        context_ = TJsContext::Regex;
+        state_.context = TJsContext::Regex;
         Emit(TJsTokenKind::Punctuation, pos_ + 3);
       } else {
-        context_ = TJsContext::AfterDot;
+        state_.context = TJsContext::AfterDot;
         Emit(TJsTokenKind::Punctuation, pos_ + 1);
       }
       return;
@@ -334,10 +230,10 @@ void TJSScanner::ScanBlockComment(std::size_t from, bool doc) {
   const std::size_t end = from <= line_.size() ? line_.find("*/", from) : std::string_view::npos;
   const TJsTokenKind kind = doc ? TJsTokenKind::DocComment : TJsTokenKind::Comment;
   if (end == std::string_view::npos) {
-    lex_ = doc ? TJsLex::InDocComment : TJsLex::InComment;
+    state_.lex = doc ? TJsLex::InDocComment : TJsLex::InComment;
     Emit(kind, line_.size());
   } else {
-    lex_ = TJsLex::Code;
+    state_.lex = TJsLex::Code;
     Emit(kind, end + 2);
   }
 }
@@ -347,8 +243,8 @@ void TJSScanner::ScanBlockComment(std::size_t from, bool doc) {
 // the next line is code again.
 void TJSScanner::ScanString(unsigned char quote, std::size_t from) {
   std::size_t p = from;
-  lex_ = TJsLex::Code;
-  context_ = TJsContext::Divide;
+  state_.lex = TJsLex::Code;
+  state_.context = TJsContext::Divide;
   while (p < line_.size()) {
     const auto c = static_cast<unsigned char>(line_[p]);
     if (c == quote) {
@@ -357,7 +253,7 @@ void TJSScanner::ScanString(unsigned char quote, std::size_t from) {
     }
     if (c == '\\') {
       if (p + 1 == line_.size()) {
-        lex_ = quote == '"' ? TJsLex::InDoubleQuoted : TJsLex::InSingleQuoted;
+        state_.lex = quote == '"' ? TJsLex::InDoubleQuoted : TJsLex::InSingleQuoted;
         break;
       }
       ++p;
@@ -368,18 +264,18 @@ void TJSScanner::ScanString(unsigned char quote, std::size_t from) {
 }
 
 void TJSScanner::ScanTemplateText(std::size_t from) {
-  lex_ = TJsLex::InTemplate;
+  state_.lex = TJsLex::InTemplate;
   std::size_t p = from;
   while (p < line_.size()) {
     const char c = line_[p];
     if (c == '`') {
-      lex_ = TJsLex::Code;
-      context_ = TJsContext::Divide;
+      state_.lex = TJsLex::Code;
+      state_.context = TJsContext::Divide;
       Emit(TJsTokenKind::Template, p + 1);
       return;
     }
     // "${" ends the text before it; it is the next token.
-    if (c == '$' && At(p + 1) == '{' && substitutions_.size() < kJsTemplateLimit) break;
+    if (c == '$' && At(p + 1) == '{' && state_.substitutions.size() < kJsTemplateLimit) break;
     p += c == '\\' ? 2u : 1u;
   }
   Emit(TJsTokenKind::Template, std::min(p, line_.size()));
@@ -403,7 +299,7 @@ void TJSScanner::ScanSlash() {
     ScanBlockComment(pos_ + 2, doc);
     return;
   }
-  if (context_ == TJsContext::Start || context_ == TJsContext::Regex) {
+  if (state_.context == TJsContext::Start || state_.context == TJsContext::Regex) {
     bool inClass = false;
     for (std::size_t p = pos_ + 1; p < line_.size(); ++p) {
       const char c = line_[p];
@@ -416,13 +312,13 @@ void TJSScanner::ScanSlash() {
       } else if (c == '/' && !inClass) {
         std::size_t end = p + 1;
         while (IsNameChar(At(end))) ++end;  // the flags
-        context_ = TJsContext::Divide;
+        state_.context = TJsContext::Divide;
         Emit(TJsTokenKind::Regex, end);
         return;
       }
     }
   }
-  context_ = TJsContext::Regex;
+  state_.context = TJsContext::Regex;
   Emit(TJsTokenKind::Operator, pos_ + (next == '=' ? 2 : 1));
 }
 
@@ -441,17 +337,17 @@ void TJSScanner::ScanName() {
       break;
     }
   }
-  if (context_ == TJsContext::AfterDot) {
-    context_ = TJsContext::Divide;
+  if (state_.context == TJsContext::AfterDot) {
+    state_.context = TJsContext::Divide;
     Emit(TJsTokenKind::Property, end);
     return;
   }
   if (const TKeyword* keyword = FindKeyword(line_.substr(pos_, end - pos_))) {
-    context_ = keyword->operand ? TJsContext::Divide : TJsContext::Regex;
+    state_.context = keyword->operand ? TJsContext::Divide : TJsContext::Regex;
     Emit(TJsTokenKind::Keyword, end);
     return;
   }
-  context_ = TJsContext::Divide;
+  state_.context = TJsContext::Divide;
   Emit(TJsTokenKind::Identifier, end);
 }
 
@@ -477,7 +373,7 @@ void TJSScanner::ScanNumber() {
     }
   }
   if (At(p) == 'n') ++p;  // BigInt
-  context_ = TJsContext::Divide;
+  state_.context = TJsContext::Divide;
   Emit(TJsTokenKind::Number, p);
 }
 
@@ -516,7 +412,7 @@ void TJSScanner::ScanOperator(unsigned char c) {
       if (next == '?') length = third == '=' ? 3 : 2;
       // "?." reads a property, unless a digit follows: "a?.5:b" is a condition.
       if (next == '.' && !IsDigit(third)) {
-        context_ = TJsContext::AfterDot;
+        state_.context = TJsContext::AfterDot;
         Emit(TJsTokenKind::Operator, pos_ + 2);
         return;
       }
@@ -538,10 +434,8 @@ void TJSScanner::ScanOperator(unsigned char c) {
   }
   // "++" and "--" keep the context: after an operand they are postfix and a
   // "/" divides; before one they are prefix and a regular expression may come.
-  if (!step) context_ = TJsContext::Regex;
+  if (!step) state_.context = TJsContext::Regex;
   Emit(TJsTokenKind::Operator, pos_ + length);
 }
-
-void RegisterJsScannerModule() { ScannerRegistry().Add(TJSScanner::StaticClass()); }
 
 }  // namespace varnel

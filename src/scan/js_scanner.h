@@ -6,14 +6,13 @@
 // and whether a "/" would divide or start a regular expression run over lines
 // through the range state.
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "scan/scanner_base.h"
+#include "scan/language_scanner.h"
 
 namespace varnel {
 
@@ -58,61 +57,87 @@ enum class TJsContext : std::uint8_t {
 // Open substitutions nest at most this deep; a "${" past it is template text.
 inline constexpr std::size_t kJsTemplateLimit = 1024;
 
-class TJSScanner final : public TCustomScanner {
+// The state a line starts in.
+struct TJsState {
+  TJsLex lex = TJsLex::Code;
+  TJsContext context = TJsContext::Start;
+  // The brace depth inside each open "${", the outermost first.
+  std::vector<std::uint32_t> substitutions;
+  bool operator==(const TJsState&) const = default;
+};
+
+// JavaScript as data: its names, its kinds' looks (each colour at least 4.5:1
+// against its page) and its state's fields.
+struct TJsLanguage {
+  using Kind = TJsTokenKind;
+  using State = TJsState;
+
+  static constexpr TLanguageInfo kInfo{"TJSScanner", "javascript", "JavaScript", "js mjs cjs",
+                                       "JavaScript Files (*.js;*.mjs;*.cjs)|*.js;*.mjs;*.cjs"};
+
+  static constexpr TKindInfo<Kind> kKinds[] = {
+      {Kind::LineEnd, "LineEnd"},
+      {Kind::Space, "Space", "Space", "js-space"},
+      {Kind::Comment, "Comment", "Comment", "js-comment", RGB(0x00, 0x80, 0x00), RGB(0x6A, 0x99, 0x55), fsItalic},
+      {Kind::DocComment, "DocComment", "Doc Comment", "js-doc-comment", RGB(0x3F, 0x6E, 0x4A), RGB(0x8F, 0xBC, 0x8F),
+       fsItalic},
+      {Kind::Keyword, "Keyword", "Keyword", "js-keyword", RGB(0x00, 0x00, 0xFF), RGB(0x56, 0x9C, 0xD6), fsBold},
+      {Kind::Identifier, "Identifier", "Identifier", "js-identifier"},
+      {Kind::Property, "Property", "Property", "js-property", RGB(0x00, 0x10, 0x80), RGB(0x9C, 0xDC, 0xFE)},
+      {Kind::String, "String", "String", "js-string", RGB(0xA3, 0x15, 0x15), RGB(0xCE, 0x91, 0x78)},
+      {Kind::Template, "Template", "Template", "js-template", RGB(0x8A, 0x4B, 0x08), RGB(0xD7, 0xBA, 0x7D)},
+      {Kind::Substitution, "Substitution", "Substitution", "js-substitution", RGB(0xAF, 0x00, 0xDB),
+       RGB(0xD9, 0x8C, 0xF0), fsBold},
+      {Kind::Regex, "Regex", "Regex", "js-regex", RGB(0x81, 0x1F, 0x3F), RGB(0xD1, 0x69, 0x69)},
+      {Kind::Number, "Number", "Number", "js-number", RGB(0x09, 0x86, 0x58), RGB(0xB5, 0xCE, 0xA8)},
+      {Kind::Operator, "Operator", "Operator", "js-operator", RGB(0x55, 0x55, 0x55), RGB(0xB0, 0xB0, 0xB0)},
+      {Kind::Punctuation, "Punctuation", "Punctuation", "js-punctuation", RGB(0x55, 0x55, 0x55),
+       RGB(0xB0, 0xB0, 0xB0)},
+  };
+
+  static constexpr TRoleKinds<Kind> kRoles{Kind::Comment, Kind::Identifier, Kind::Keyword, Kind::Space,
+                                           Kind::Punctuation};
+
+  static constexpr std::string_view kLexNames[] = {"Code",           "InComment",     "InDocComment",
+                                                   "InSingleQuoted", "InDoubleQuoted", "InTemplate"};
+  static constexpr std::string_view kContextNames[] = {"Start", "Regex", "Divide", "AfterDot"};
+  // The open substitutions: most texts nest a template or two with a few
+  // braces inside, kept in the word itself; deeper nesting, or more braces,
+  // is interned (interned_stacks.h), so that any state rescans exactly. Shown
+  // as "${" and the depths, outermost first, separated by commas, then "}".
+  static std::uint64_t PackSubstitutions(const std::vector<std::uint32_t>& depths);
+  static void UnpackSubstitutions(std::uint64_t bits, std::vector<std::uint32_t>& depths);
+  static void ShowSubstitutions(const State& state, std::string& out);
+  static constexpr auto kStateFields = TRangeFields(
+      Field(&State::lex, 0, 3).Named(kLexNames), Field(&State::context, 3, 2).Named(kContextNames),
+      Field(&State::substitutions, 5, kOwnRangeBits - 5)
+          .PackedBy(&PackSubstitutions, &UnpackSubstitutions)
+          .ShownBy(&ShowSubstitutions));
+};
+
+class TJSScanner;
+extern template class TLanguageScanner<TJSScanner, TJsLanguage>;
+
+class TJSScanner final : public TLanguageScanner<TJSScanner, TJsLanguage> {
  public:
-  TJSScanner();
-
-  static const TScannerClass& StaticClass();
-  const TScannerClass& ClassType() const override { return StaticClass(); }
-
   // Reads `line` in place, to its end or its first NUL; the range is not reset.
   void StartLine(std::string_view line, int lineNumber) override;
-  // After the last token, LineEnd stays current without moving. Code comes
-  // first, here where the caller's loop can take it in: nearly every token is code.
-  void NextToken() override {
-    tokenPos_ = pos_;
-    if (pos_ < line_.size() && lex_ == TJsLex::Code) {
+
+ private:
+  friend class TLanguageScanner<TJSScanner, TJsLanguage>;
+
+  // The token at pos_. Code comes first, here where the caller's loop can take
+  // it in: nearly every token is code.
+  void Scan() {
+    if (pos_ < line_.size() && state_.lex == TJsLex::Code) {
       ScanCode(static_cast<unsigned char>(line_[pos_]));
     } else {
       ScanToken();
     }
-    // Every token but the line's end moves on: a scan that did not would loop.
-    assert(pos_ > tokenPos_ || tokenKind_ == TJsTokenKind::LineEnd);
-  }
-  bool LineDone() const override { return tokenKind_ == TJsTokenKind::LineEnd; }
-  std::string_view TokenView() const override { return line_.substr(tokenPos_, pos_ - tokenPos_); }
-  int TokenStart() const override { return static_cast<int>(tokenPos_); }
-  int TokenKind() const override { return static_cast<int>(tokenKind_); }
-  TJsTokenKind Kind() const { return tokenKind_; }
-  static constexpr std::size_t KindCount = static_cast<std::size_t>(TJsTokenKind::Punctuation) + 1;
-  // None for LineEnd. The bound is never reached; it tells GCC 12, which takes
-  // the kind for any byte once this is inlined, that the read stays inside.
-  TTokenAttributes* TokenAttribute() const override {
-    const auto kind = static_cast<std::size_t>(tokenKind_);
-    return kind < KindCount ? attributes_[kind] : nullptr;
-  }
-  TTokenAttributes* RoleAttribute(int role) const override;
-  std::string KindName(int kind) const override;
-  std::string RangeName(std::intptr_t range) const override;
-
-  // The state fits the low kOwnRangeBits bits: see js_scanner.cpp for the
-  // layout and for how deep template nesting is kept.
-  std::intptr_t RangeState() const override;
-  // Takes the low kOwnRangeBits bits of `value`; any word restores to some state.
-  void RestoreRange(std::intptr_t value) override;
-  void ClearRange() override;
-
- private:
-  unsigned char At(std::size_t index) const {
-    return index < line_.size() ? static_cast<unsigned char>(line_[index]) : 0;
   }
   // The token at pos_ outside code, or the line's end.
   void ScanToken();
   void ScanCode(unsigned char c);
-  void Emit(TJsTokenKind kind, std::size_t end) {
-    tokenKind_ = kind;
-    pos_ = end;
-  }
   void ScanBlockComment(std::size_t from, bool doc);
   void ScanString(unsigned char quote, std::size_t from);
   // Template text from `from` up to "${", the closing backquote or the line end.
@@ -121,19 +146,6 @@ class TJSScanner final : public TCustomScanner {
   void ScanName();
   void ScanNumber();
   void ScanOperator(unsigned char c);
-
-  std::string_view line_;
-  std::size_t pos_ = 0;
-  std::size_t tokenPos_ = 0;
-  TJsTokenKind tokenKind_ = TJsTokenKind::LineEnd;
-  TJsLex lex_ = TJsLex::Code;
-  TJsContext context_ = TJsContext::Start;
-  // The brace depth inside each open "${", the outermost first.
-  std::vector<std::uint32_t> substitutions_;
-  TTokenAttributes* attributes_[KindCount] = {};
 };
-
-// Adds TJSScanner to ScannerRegistry unless it is there.
-void RegisterJsScannerModule();
 
 }  // namespace varnel
