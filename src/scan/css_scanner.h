@@ -138,6 +138,7 @@ class TCSSScanner final : public TLanguageScanner<TCSSScanner, TCssLanguage> {
   // The token at pos_. Code comes first, here where the caller's loop can take
   // it in: nearly every token is code.
   void Scan() {
+    tokenPos_ = pos_;
     if (pos_ < line_.size() && state_.lex == TCssLex::Code) {
       ScanCode(static_cast<unsigned char>(line_[pos_]));
     } else {

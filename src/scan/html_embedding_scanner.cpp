@@ -135,14 +135,14 @@ std::intptr_t THTMLEmbeddingScanner::RangeState() const {
   std::uint64_t bits = static_cast<std::uint64_t>(mode_) << kModeShift;
   switch (mode_) {
     case TEmbeddedMode::Html:
-      bits |= static_cast<std::uint64_t>(html_.RangeState()) & kOwnMask;
+      bits |= html_.PackedRange() & kOwnMask;
       if (tag_ != TOpenTag::None) {
         bits |= static_cast<std::uint64_t>(tag_) << kTagShift | static_cast<std::uint64_t>(type_) << kTypeShift |
                 static_cast<std::uint64_t>(scriptIsJavaScript_ && tag_ == TOpenTag::Script) << kJavaScriptShift;
       }
       break;
-    case TEmbeddedMode::Css: bits |= static_cast<std::uint64_t>(css_.RangeState()) & kOwnMask; break;
-    case TEmbeddedMode::JavaScript: bits |= static_cast<std::uint64_t>(js_.RangeState()) & kOwnMask; break;
+    case TEmbeddedMode::Css: bits |= css_.PackedRange() & kOwnMask; break;
+    case TEmbeddedMode::JavaScript: bits |= js_.PackedRange() & kOwnMask; break;
     case TEmbeddedMode::ScriptData: break;
   }
   return static_cast<std::intptr_t>(bits);
@@ -157,7 +157,7 @@ void THTMLEmbeddingScanner::RestoreRange(std::intptr_t value) {
   scriptIsJavaScript_ = true;
   switch (mode_) {
     case TEmbeddedMode::Html: {
-      html_.RestoreRange(own);
+      html_.UnpackRange(static_cast<std::uint64_t>(own));
       const auto tag = static_cast<std::uint8_t>((bits >> kTagShift) & 3);
       const auto type = static_cast<std::uint8_t>((bits >> kTypeShift) & 3);
       if (tag <= static_cast<std::uint8_t>(TOpenTag::Script)) tag_ = static_cast<TOpenTag>(tag);
@@ -167,8 +167,8 @@ void THTMLEmbeddingScanner::RestoreRange(std::intptr_t value) {
       scriptIsJavaScript_ = tag_ != TOpenTag::Script || ((bits >> kJavaScriptShift) & 1) != 0;
       break;
     }
-    case TEmbeddedMode::Css: css_.RestoreRange(own); break;
-    case TEmbeddedMode::JavaScript: js_.RestoreRange(own); break;
+    case TEmbeddedMode::Css: css_.UnpackRange(static_cast<std::uint64_t>(own)); break;
+    case TEmbeddedMode::JavaScript: js_.UnpackRange(static_cast<std::uint64_t>(own)); break;
     case TEmbeddedMode::ScriptData: break;
   }
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/html_scanner.h"
 
-#include <memory>
+#include <string>
 
 #include "platform/wide_bytes.h"
 #include "scan/byte_classes.h"
@@ -181,45 +181,11 @@ std::size_t SkipUntil(std::string_view line, std::size_t pos, Predicate ends) {
 using byte_class::IsDigit;
 using byte_class::IsHex;
 
-constexpr std::string_view DefaultFilterText = "HTML Documents (*.htm;*.html)|*.htm;*.html";
-
-std::unique_ptr<TCustomScanner> CreateHtmlScanner() { return std::make_unique<THTMLScanner>(); }
-
 }  // namespace
 
 const std::array<std::string_view, CharRefNameCount> CharRefNames = RefNames;
 
-const TScannerClass& THTMLScanner::StaticClass() {
-  static const TScannerClass kind{"THTMLScanner", &TCustomScanner::StaticClass(), &CreateHtmlScanner, "html",
-                                  "html htm xhtml", "HTML"};
-  return kind;
-}
-
-THTMLScanner::THTMLScanner() {
-  // The dark page gives the coloured attributes lighter colours of the same
-  // hues; the others keep the page's text colour there too, so tokens that
-  // share a look on the light page share it on the dark one.
-  auto add = [this](const char* name, TFontStyles style, TColor foreground, TColor dark = clNone) {
-    auto attribute = std::make_unique<TTokenAttributes>(name);
-    attribute->SetStyle(style);
-    attribute->SetForeground(foreground);
-    attribute->SetDarkForeground(dark);
-    TTokenAttributes* kept = attribute.get();
-    RegisterAttribute(std::move(attribute));
-    return kept;
-  };
-  commentAttri_ = add("Comment", 0, clNone);
-  identifierAttri_ = add("Identifier", fsBold, clNone);
-  keyAttri_ = add("Reserved Word", fsBold, RGB(0x80, 0x00, 0xFF), RGB(0xB4, 0x8C, 0xFF));
-  spaceAttri_ = add("Space", 0, clNone);
-  symbolAttri_ = add("Symbol", fsBold, clNone);
-  textAttri_ = add("Text", 0, clNone);
-  undefKeyAttri_ = add("Unknown Word", fsBold, RGB(0xFF, 0x00, 0x00), RGB(0xFF, 0x6B, 0x6B));
-  valueAttri_ = add("Value", 0, RGB(0x00, 0x80, 0xFF), RGB(0x5C, 0xB0, 0xFF));
-  andAttri_ = add("Escape Ampersand", fsBold, RGB(0x00, 0xFF, 0x00), RGB(0x4E, 0xE4, 0x4E));
-  BindAttributeChanges();
-  ChangeDefaultFilter(std::string(DefaultFilterText));
-}
+template class TLanguageScanner<THTMLScanner, THtmlLanguage>;
 
 void THTMLScanner::StartLine(std::string_view line, int lineNumber) {
   line_ = line;
@@ -229,11 +195,11 @@ void THTMLScanner::StartLine(std::string_view line, int lineNumber) {
 }
 
 // One place per range state. Each reads the token at pos_: sets tokenKind_,
-// moves pos_ past the token and may change range_.
-void THTMLScanner::NextToken() {
+// moves pos_ past the token and may change the range.
+void THTMLScanner::Scan() {
   tokenPos_ = pos_;
   const unsigned char c = At(pos_);
-  switch (range_) {
+  switch (state_.range) {
     case THtmlRange::InText: ScanInText(c); break;
     case THtmlRange::InComment: ScanInComment(c); break;
     case THtmlRange::InSingleQuoted: ScanInQuoted(c, '\''); break;
@@ -276,12 +242,12 @@ void THTMLScanner::ScanTagNameNext(unsigned char c) {
   if (ScanSeparator(c)) return;
   if (c == '&') {
     ++pos_;
-    range_ = THtmlRange::InText;
+    state_.range = THtmlRange::InText;
     tokenKind_ = THtmlTokenKind::Text;
     return;
   }
   // May be empty ("<?x"): the same byte is then taken up again in InTag.
-  range_ = THtmlRange::InTag;
+  state_.range = THtmlRange::InTag;
   const std::string_view rest = line_.substr(pos_);
   const std::size_t length = TagNameHash(rest).Length;
   tokenKind_ = KindOfTagName(rest, length);
@@ -292,12 +258,12 @@ void THTMLScanner::ScanTagNameNext(unsigned char c) {
 void THTMLScanner::ScanValueNext(unsigned char c) {
   if (ScanSeparator(c)) return;
   if (IsQuote(c)) {
-    range_ = c == '"' ? THtmlRange::InDoubleQuoted : THtmlRange::InSingleQuoted;
+    state_.range = c == '"' ? THtmlRange::InDoubleQuoted : THtmlRange::InSingleQuoted;
     ++pos_;
     ScanQuotedText(c);
     return;
   }
-  range_ = THtmlRange::InTag;
+  state_.range = THtmlRange::InTag;
   tokenKind_ = THtmlTokenKind::Value;
   pos_ = SkipUntil(line_, pos_ + 1, EndsUnquotedValue);
 }
@@ -384,7 +350,7 @@ void THTMLScanner::ScanCarriageReturn() {
 // "<", or "<!--" that opens a comment.
 void THTMLScanner::ScanTagOpen() {
   if (At(pos_ + 1) == '!' && At(pos_ + 2) == '-' && At(pos_ + 3) == '-') {
-    range_ = THtmlRange::InComment;
+    state_.range = THtmlRange::InComment;
     tokenKind_ = THtmlTokenKind::Comment;
     pos_ += 4;
   } else {
@@ -393,7 +359,7 @@ void THTMLScanner::ScanTagOpen() {
 }
 
 void THTMLScanner::ScanSymbol(THtmlRange next) {
-  range_ = next;
+  state_.range = next;
   tokenKind_ = THtmlTokenKind::Symbol;
   ++pos_;
 }
@@ -431,7 +397,7 @@ void THTMLScanner::ScanQuotedText(unsigned char closing) {
     if (EndsLinePart(c)) break;
     ++pos;
     if (c == closing) {
-      range_ = THtmlRange::InTag;
+      state_.range = THtmlRange::InTag;
       break;
     }
   }
@@ -451,7 +417,7 @@ void THTMLScanner::ScanCharRef() {
     tokenKind_ = ref.closed ? THtmlTokenKind::EscapeAmpersand : THtmlTokenKind::Text;
   }
   charRefIndex_ = -1;
-  range_ = THtmlRange::InText;
+  state_.range = THtmlRange::InText;
 }
 
 void THTMLScanner::ScanCommentText() {
@@ -469,7 +435,7 @@ void THTMLScanner::ScanCommentText() {
     // Only this line's bytes count for the "--", so a ">" at the start of a
     // continued comment does not close it.
     if (pos >= 3 && line[pos - 2] == '-' && line[pos - 3] == '-') {
-      range_ = THtmlRange::InText;
+      state_.range = THtmlRange::InText;
       break;
     }
   }
@@ -488,7 +454,7 @@ void THTMLScanner::ScanText() {
       const TNumericRef ref = ReadNumericRef(pos_ + 2);
       if (ref.closed) {
         charRefIndex_ = -1;
-        range_ = THtmlRange::AtCharRef;
+        state_.range = THtmlRange::AtCharRef;
       } else {  // unterminated, "&#" and its digits stay in this text token
         pos_ = ref.end;
       }
@@ -497,42 +463,11 @@ void THTMLScanner::ScanText() {
     const int index = MatchCharRef(pos_);
     if (index >= 0) {
       charRefIndex_ = index;
-      range_ = THtmlRange::AtCharRef;
+      state_.range = THtmlRange::AtCharRef;
       return;
     }
     ++pos_;
   }
-}
-
-TTokenAttributes* THTMLScanner::TokenAttribute() const {
-  switch (tokenKind_) {
-    case THtmlTokenKind::EscapeAmpersand: return andAttri_;
-    case THtmlTokenKind::Comment: return commentAttri_;
-    case THtmlTokenKind::Identifier: return identifierAttri_;
-    case THtmlTokenKind::ReservedWord: return keyAttri_;
-    case THtmlTokenKind::Space: return spaceAttri_;
-    case THtmlTokenKind::Symbol: return symbolAttri_;
-    case THtmlTokenKind::Text: return textAttri_;
-    case THtmlTokenKind::UnknownWord: return undefKeyAttri_;
-    case THtmlTokenKind::Value: return valueAttri_;
-    case THtmlTokenKind::LineEnd: break;
-  }
-  return nullptr;
-}
-
-TTokenAttributes* THTMLScanner::RoleAttribute(int role) const {
-  switch (role) {
-    case RoleComment: return commentAttri_;
-    case RoleIdentifier: return identifierAttri_;
-    case RoleKeyword: return keyAttri_;
-    case RoleWhitespace: return spaceAttri_;
-    case RoleSymbol: return symbolAttri_;
-    default: return nullptr;
-  }
-}
-
-void THTMLScanner::RestoreRange(std::intptr_t value) {
-  range_ = static_cast<THtmlRange>(static_cast<std::uint8_t>(value & 0xFF));
 }
 
 TCharSet THTMLScanner::IdentifierCharSet() const {
@@ -550,27 +485,19 @@ TCharSet THTMLScanner::IdentifierCharSet() const {
   return set;
 }
 
-std::string THTMLScanner::KindName(int kind) const {
-  static constexpr std::string_view kNames[] = {
-      "EscapeAmpersand", "Comment", "Identifier", "ReservedWord", "LineEnd",
-      "Space",           "Symbol",  "Text",       "UnknownWord",  "Value",
-  };
-  if (kind >= 0 && kind < static_cast<int>(std::size(kNames))) return std::string(kNames[kind]);
-  return TCustomScanner::KindName(kind);
-}
-
-std::string THTMLScanner::RangeName(std::intptr_t range) const {
-  switch (static_cast<THtmlRange>(static_cast<std::uint8_t>(range))) {
-    case THtmlRange::AtCharRef: return "AtCharRef";
-    case THtmlRange::InComment: return "InComment";
-    case THtmlRange::TagNameNext: return "TagNameNext";
-    case THtmlRange::InTag: return "InTag";
-    case THtmlRange::InText: return "InText";
-    case THtmlRange::ValueNext: return "ValueNext";
-    case THtmlRange::InSingleQuoted: return "InSingleQuoted";
-    case THtmlRange::InDoubleQuoted: return "InDoubleQuoted";
+void THtmlLanguage::ShowRange(const State& state, std::string& out) {
+  switch (state.range) {
+    case THtmlRange::AtCharRef: out += "AtCharRef"; return;
+    case THtmlRange::InComment: out += "InComment"; return;
+    case THtmlRange::TagNameNext: out += "TagNameNext"; return;
+    case THtmlRange::InTag: out += "InTag"; return;
+    case THtmlRange::InText: out += "InText"; return;
+    case THtmlRange::ValueNext: out += "ValueNext"; return;
+    case THtmlRange::InSingleQuoted: out += "InSingleQuoted"; return;
+    case THtmlRange::InDoubleQuoted: out += "InDoubleQuoted"; return;
   }
-  return "Range" + std::to_string(range & 0xFF);
+  out += "Range";
+  out += std::to_string(static_cast<int>(state.range));
 }
 
 std::string THTMLScanner::SampleText() const {
@@ -587,7 +514,7 @@ std::string THTMLScanner::SampleText() const {
          "</html>";
 }
 
-bool THTMLScanner::DefaultFilterStored() const { return DefaultFilterValue() != DefaultFilterText; }
+bool THTMLScanner::DefaultFilterStored() const { return DefaultFilterValue() != THtmlLanguage::kInfo.filter; }
 
 void RegisterHtmlScannerModule() {
   ScannerRegistry().Add(THTMLScanner::StaticClass());

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "scan/scanner_base.h"
+#include "scan/language_scanner.h"
 
 namespace varnel {
 
@@ -48,47 +48,68 @@ enum class THtmlRange : std::uint8_t {
 inline constexpr std::size_t CharRefNameCount = 249;
 extern const std::array<std::string_view, CharRefNameCount> CharRefNames;
 
-class THTMLScanner final : public TCustomScanner {
+// The state a line starts in.
+struct THtmlState {
+  THtmlRange range = THtmlRange::InText;
+  bool operator==(const THtmlState&) const = default;
+};
+
+// HTML as data: its names, its kinds' looks and its state's field. The page
+// classes are made from the class name and the attributes' names
+// ("html1-reservedword"). The dark page gives the coloured attributes lighter
+// colours of the same hues; the others keep the page's text colour there too,
+// so tokens that share a look on the light page share it on the dark one.
+struct THtmlLanguage {
+  using Kind = THtmlTokenKind;
+  using State = THtmlState;
+
+  static constexpr TLanguageInfo kInfo{"THTMLScanner", "html", "HTML", "html htm xhtml",
+                                       "HTML Documents (*.htm;*.html)|*.htm;*.html", true};
+
+  static constexpr TKindInfo<Kind> kKinds[] = {
+      {Kind::EscapeAmpersand, "EscapeAmpersand", "Escape Ampersand", "", RGB(0x00, 0xFF, 0x00), RGB(0x4E, 0xE4, 0x4E),
+       fsBold},
+      {Kind::Comment, "Comment", "Comment"},
+      {Kind::Identifier, "Identifier", "Identifier", "", clNone, clNone, fsBold},
+      {Kind::ReservedWord, "ReservedWord", "Reserved Word", "", RGB(0x80, 0x00, 0xFF), RGB(0xB4, 0x8C, 0xFF), fsBold},
+      {Kind::LineEnd, "LineEnd"},
+      {Kind::Space, "Space", "Space"},
+      {Kind::Symbol, "Symbol", "Symbol", "", clNone, clNone, fsBold},
+      {Kind::Text, "Text", "Text"},
+      {Kind::UnknownWord, "UnknownWord", "Unknown Word", "", RGB(0xFF, 0x00, 0x00), RGB(0xFF, 0x6B, 0x6B), fsBold},
+      {Kind::Value, "Value", "Value", "", RGB(0x00, 0x80, 0xFF), RGB(0x5C, 0xB0, 0xFF)},
+  };
+
+  static constexpr TRoleKinds<Kind> kRoles{Kind::Comment, Kind::Identifier, Kind::ReservedWord, Kind::Space,
+                                           Kind::Symbol};
+
+  // The range is its code, the low 8 bits, kept as it is even where it names
+  // no state; RangeName names the states and gives "Range" and the number
+  // for any other code.
+  static void ShowRange(const State& state, std::string& out);
+  static constexpr auto kStateFields = TRangeFields(Field(&State::range, 0, 8).ShownBy(&ShowRange));
+};
+
+class THTMLScanner;
+extern template class TLanguageScanner<THTMLScanner, THtmlLanguage>;
+
+class THTMLScanner final : public TLanguageScanner<THTMLScanner, THtmlLanguage> {
  public:
-  THTMLScanner();
-
-  static const TScannerClass& StaticClass();
-  const TScannerClass& ClassType() const override { return StaticClass(); }
-
-  TTokenAttributes* AndAttri() const { return andAttri_; }
-  TTokenAttributes* CommentAttri() const { return commentAttri_; }
-  TTokenAttributes* IdentifierAttri() const { return identifierAttri_; }
-  TTokenAttributes* KeyAttri() const { return keyAttri_; }
-  TTokenAttributes* SpaceAttri() const { return spaceAttri_; }
-  TTokenAttributes* SymbolAttri() const { return symbolAttri_; }
-  TTokenAttributes* TextAttri() const { return textAttri_; }
-  TTokenAttributes* UndefKeyAttri() const { return undefKeyAttri_; }
-  TTokenAttributes* ValueAttri() const { return valueAttri_; }
+  TTokenAttributes* AndAttri() const { return AttributeOf(THtmlTokenKind::EscapeAmpersand); }
+  TTokenAttributes* CommentAttri() const { return AttributeOf(THtmlTokenKind::Comment); }
+  TTokenAttributes* IdentifierAttri() const { return AttributeOf(THtmlTokenKind::Identifier); }
+  TTokenAttributes* KeyAttri() const { return AttributeOf(THtmlTokenKind::ReservedWord); }
+  TTokenAttributes* SpaceAttri() const { return AttributeOf(THtmlTokenKind::Space); }
+  TTokenAttributes* SymbolAttri() const { return AttributeOf(THtmlTokenKind::Symbol); }
+  TTokenAttributes* TextAttri() const { return AttributeOf(THtmlTokenKind::Text); }
+  TTokenAttributes* UndefKeyAttri() const { return AttributeOf(THtmlTokenKind::UnknownWord); }
+  TTokenAttributes* ValueAttri() const { return AttributeOf(THtmlTokenKind::Value); }
 
   // Reads `line` in place: the caller keeps it alive and unchanged until the
   // next StartLine. The line ends at its end or at its first NUL, whichever
   // comes first; nothing after a NUL is scanned. The range is not reset.
   void StartLine(std::string_view line, int lineNumber) override;
-  // After the last token, LineEnd stays current without moving.
-  void NextToken() override;
-  std::string KindName(int kind) const override;
-  std::string RangeName(std::intptr_t range) const override;
-  bool LineDone() const override { return tokenKind_ == THtmlTokenKind::LineEnd; }
-  std::string TokenText() const override { return std::string(TokenView()); }
-  std::string_view TokenView() const override { return line_.substr(tokenPos_, pos_ - tokenPos_); }
-  int TokenStart() const override { return static_cast<int>(tokenPos_); }
-  int TokenKind() const override { return static_cast<int>(tokenKind_); }
-  THtmlTokenKind Kind() const { return tokenKind_; }
-  // Every kind is below this; a token's attribute follows from its kind alone.
-  static constexpr std::size_t KindCount = static_cast<std::size_t>(THtmlTokenKind::Value) + 1;
-  // None for LineEnd.
-  TTokenAttributes* TokenAttribute() const override;
-  TTokenAttributes* RoleAttribute(int role) const override;
-  std::intptr_t RangeState() const override { return static_cast<std::intptr_t>(range_); }
-  // Takes the low 8 bits of `value`.
-  void RestoreRange(std::intptr_t value) override;
-  void ClearRange() override { range_ = THtmlRange::InText; }
-  THtmlRange Range() const { return range_; }
+  THtmlRange Range() const { return state_.range; }
   int LineNumber() const { return lineNumber_; }
 
   TCharSet IdentifierCharSet() const override;
@@ -97,9 +118,11 @@ class THTMLScanner final : public TCustomScanner {
   bool DefaultFilterStored() const override;
 
  private:
-  unsigned char At(std::size_t index) const {
-    return index < line_.size() ? static_cast<unsigned char>(line_[index]) : 0;
-  }
+  friend class TLanguageScanner<THTMLScanner, THtmlLanguage>;
+
+  // The token at pos_, by the range state; after the last token, LineEnd
+  // stays current without moving.
+  void Scan();
   void SkipAtMost(std::size_t count);
   int MatchCharRef(std::size_t at) const;
   // The digits of a numeric reference from `pos`, just past "&#": decimal, or
@@ -121,7 +144,7 @@ class THTMLScanner final : public TCustomScanner {
   void ScanAtCharRef(unsigned char c);
   void ScanInTag(unsigned char c);
   // Tokens the states share; each sets tokenKind_, moves pos_ past the token
-  // and may change range_.
+  // and may change the range.
   bool ScanSeparator(unsigned char c);
   void ScanSpace();
   void ScanLineFeed();
@@ -137,20 +160,6 @@ class THTMLScanner final : public TCustomScanner {
   // Index in CharRefNames of the reference the next token is, or -1 for a
   // numeric one. Set together with AtCharRef and reset by the token after.
   std::int32_t charRefIndex_ = -1;
-  THtmlRange range_ = THtmlRange::InText;
-  std::string_view line_;
-  std::size_t pos_ = 0;
-  std::size_t tokenPos_ = 0;
-  THtmlTokenKind tokenKind_ = THtmlTokenKind::LineEnd;
-  TTokenAttributes* andAttri_ = nullptr;
-  TTokenAttributes* commentAttri_ = nullptr;
-  TTokenAttributes* identifierAttri_ = nullptr;
-  TTokenAttributes* keyAttri_ = nullptr;
-  TTokenAttributes* spaceAttri_ = nullptr;
-  TTokenAttributes* symbolAttri_ = nullptr;
-  TTokenAttributes* textAttri_ = nullptr;
-  TTokenAttributes* undefKeyAttri_ = nullptr;
-  TTokenAttributes* valueAttri_ = nullptr;
   int lineNumber_ = 0;  // as given to StartLine; the scan does not depend on it
   // Kinds of the tag names met lately, by their bytes: the same few names come
   // back again and again, and finding one here costs less than the table.

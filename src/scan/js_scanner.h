@@ -129,6 +129,7 @@ class TJSScanner final : public TLanguageScanner<TJSScanner, TJsLanguage> {
   // The token at pos_. Code comes first, here where the caller's loop can take
   // it in: nearly every token is code.
   void Scan() {
+    tokenPos_ = pos_;
     if (pos_ < line_.size() && state_.lex == TJsLex::Code) {
       ScanCode(static_cast<unsigned char>(line_[pos_]));
     } else {

@@ -96,7 +96,6 @@ class TLanguageScanner : public TCustomScanner {
 
   // After the last token, LineEnd stays current without moving.
   void NextToken() final {
-    tokenPos_ = pos_;
     static_cast<Scanner*>(this)->Scan();
     // Every token but the line's end moves on: a scan that did not would loop.
     assert(pos_ > tokenPos_ || tokenKind_ == TKind::LineEnd || Language::kInfo.emptyTokens);
@@ -120,6 +119,10 @@ class TLanguageScanner : public TCustomScanner {
   // restores to some state.
   std::intptr_t RangeState() const final;
   void RestoreRange(std::intptr_t value) final;
+  // The same for a caller that knows the scanner's type (a scanner that
+  // embeds this one), which takes them in.
+  std::uint64_t PackedRange() const { return Language::kStateFields.Pack(state_); }
+  void UnpackRange(std::uint64_t bits) { Language::kStateFields.Unpack(bits, state_); }
   void ClearRange() final;
   std::string RangeName(std::intptr_t range) const final;
 
@@ -205,12 +208,12 @@ std::string TLanguageScanner<Scanner, Language>::KindName(int kind) const {
 
 template <class Scanner, class Language>
 std::intptr_t TLanguageScanner<Scanner, Language>::RangeState() const {
-  return static_cast<std::intptr_t>(Language::kStateFields.Pack(state_));
+  return static_cast<std::intptr_t>(PackedRange());
 }
 
 template <class Scanner, class Language>
 void TLanguageScanner<Scanner, Language>::RestoreRange(std::intptr_t value) {
-  Language::kStateFields.Unpack(static_cast<std::uint64_t>(value), state_);
+  UnpackRange(static_cast<std::uint64_t>(value));
 }
 
 template <class Scanner, class Language>
