@@ -38,6 +38,14 @@ constexpr std::array<bool, 256> kTextStops = [] {
   return table;
 }();
 
+// Bytes that end a run of an attribute value: either quote (the one that
+// opened it is checked), a reference's "&" and a "<", which may not stand there.
+constexpr std::array<bool, 256> kValueStops = [] {
+  std::array<bool, 256> table{};
+  table['"'] = table['\''] = table['&'] = table['<'] = true;
+  return table;
+}();
+
 // Whether a character beyond ASCII may start a name, or stand in one
 // (NameStartChar and NameChar of XML 1.0, Fifth Edition).
 constexpr bool IsWideNameStart(std::uint32_t c) {
@@ -105,16 +113,24 @@ void TXMLScanner::StartLine(std::string_view line, int /*lineNumber*/) {
   NextToken();
 }
 
-std::size_t TXMLScanner::SkipName(std::size_t pos, bool start) const {
+std::size_t TXMLScanner::NameStartLength(std::size_t pos) const {
+  if (pos >= line_.size()) return 0;
+  const std::uint8_t flags = kNameBytes[static_cast<unsigned char>(line_[pos])];
+  if (flags & kWide) return WideNameCharLength(line_, pos, true);
+  return (flags & kStart) ? 1 : 0;
+}
+
+std::size_t TXMLScanner::SkipName(std::size_t pos, bool start, bool colons) const {
   std::size_t p = pos;
   while (p < line_.size()) {
-    const std::uint8_t flags = kNameBytes[static_cast<unsigned char>(line_[p])];
+    const auto c = static_cast<unsigned char>(line_[p]);
+    const std::uint8_t flags = kNameBytes[c];
     const bool first = p == pos && start;
     if (flags & kWide) {
       const std::size_t length = WideNameCharLength(line_, p, first);
       if (length == 0) break;
       p += length;
-    } else if (flags & (first ? kStart : kChar)) {
+    } else if ((flags & (first ? kStart : kChar)) && (colons || c != ':')) {
       ++p;
     } else {
       break;
@@ -195,7 +211,7 @@ void TXMLScanner::ScanContent(unsigned char c) {
 void TXMLScanner::ScanMarkupOpen() {
   const unsigned char next = At(pos_ + 1);
   if (next == '/') {
-    if (SkipName(pos_ + 2, true) > pos_ + 2) {
+    if (NameStartLength(pos_ + 2) > 0) {
       state_.place = TXmlPlace::EndName;
       Emit(TXmlTokenKind::Punctuation, pos_ + 2);
     } else {
@@ -207,7 +223,7 @@ void TXMLScanner::ScanMarkupOpen() {
     // An instruction's target is a name; without one the "<?" is an error,
     // and what follows is still read as the instruction it was meant to be.
     state_.lex = TXmlLex::InInstruction;
-    if (SkipName(pos_ + 2, true) == pos_ + 2) {
+    if (NameStartLength(pos_ + 2) == 0) {
       Emit(TXmlTokenKind::Error, pos_ + 2);
       return;
     }
@@ -227,7 +243,7 @@ void TXMLScanner::ScanMarkupOpen() {
     }
     return;
   }
-  if (SkipName(pos_ + 1, true) > pos_ + 1) {
+  if (NameStartLength(pos_ + 1) > 0) {
     state_.place = TXmlPlace::StartName;
     Emit(TXmlTokenKind::Punctuation, pos_ + 1);
     return;
@@ -239,17 +255,16 @@ void TXMLScanner::ScanMarkupOpen() {
 void TXMLScanner::ScanQualifiedName(TXmlTokenKind local) {
   // The prefix is the part before the first colon, where a name starts after
   // it (Namespaces in XML 1.0); a name that cannot be split is read whole.
-  const std::size_t end = SkipName(pos_, true);
-  const std::size_t colon = line_.substr(0, end).find(':', pos_ + 1);
-  if (colon != std::string_view::npos && SkipName(colon + 1, true) > colon + 1) {
+  const std::size_t colon = SkipName(pos_, true, false);
+  if (colon > pos_ && At(colon) == ':' && NameStartLength(colon + 1) > 0) {
     Emit(TXmlTokenKind::Prefix, colon + 1);
     return;
   }
-  Emit(local, end);
+  Emit(local, colon > pos_ ? SkipName(colon, false) : SkipName(pos_, true));
 }
 
 void TXMLScanner::ScanTagName(TXmlPlace after) {
-  if (SkipName(pos_, true) == pos_) {
+  if (NameStartLength(pos_) == 0) {
     // Only a restored state stands here without a name.
     state_.place = after;
     if (after == TXmlPlace::StartTag) {
@@ -318,7 +333,7 @@ void TXMLScanner::ScanInTag(unsigned char c) {
     Emit(TXmlTokenKind::Error, p);
     return;
   }
-  if (SkipName(pos_, true) > pos_) {
+  if (NameStartLength(pos_) > 0) {
     ScanQualifiedName(TXmlTokenKind::Attribute);
     if (tokenKind_ != TXmlTokenKind::Attribute) return;
     // XML has no attribute without a value: a name that something other than
@@ -412,7 +427,7 @@ void TXMLScanner::ScanSubset(unsigned char c) {
       // A comment or an instruction stays in the subset: its place is kept.
       if (StartsWith(line_, pos_, "<!--")) {
         ScanComment(pos_ + 4);
-      } else if (StartsWith(line_, pos_, "<?") && SkipName(pos_ + 2, true) > pos_ + 2) {
+      } else if (StartsWith(line_, pos_, "<?") && NameStartLength(pos_ + 2) > 0) {
         state_.lex = TXmlLex::InInstruction;
         ScanInstruction(pos_ + 2);
       } else {
@@ -531,6 +546,10 @@ void TXMLScanner::ScanQuoted(unsigned char quote, std::size_t from) {
   std::size_t p = from;
   while (p < line_.size()) {
     const auto c = static_cast<unsigned char>(line_[p]);
+    if (!kValueStops[c]) {
+      ++p;
+      continue;
+    }
     if (c == quote) {
       state_.lex = TXmlLex::Code;
       if (inTag) state_.place = TXmlPlace::StartTag;

@@ -87,8 +87,9 @@ struct TXmlLanguage {
       {Kind::LineEnd, "LineEnd"},
       {Kind::Space, "Space", "Space", "xml-space"},
       {Kind::Text, "Text", "Text", "xml-text"},
-      {Kind::Punctuation, "Punctuation", "Punctuation", "xml-punctuation", RGB(0x55, 0x55, 0x55),
-       RGB(0xB0, 0xB0, 0xB0)},
+      // In the text's own colour, as white space and text are: the three share
+      // runs, which keeps the page about half as large.
+      {Kind::Punctuation, "Punctuation", "Punctuation", "xml-punctuation"},
       {Kind::Prefix, "Prefix", "Prefix", "xml-prefix", RGB(0xAF, 0x00, 0xDB), RGB(0xD9, 0x8C, 0xF0)},
       {Kind::Element, "Element", "Element", "xml-element", RGB(0x80, 0x00, 0x00), RGB(0xE8, 0xA0, 0xA0), fsBold},
       {Kind::Attribute, "Attribute", "Attribute", "xml-attribute", RGB(0xC2, 0x41, 0x0C), RGB(0xF4, 0xA2, 0x61)},
@@ -156,8 +157,11 @@ class TXMLScanner final : public TLanguageScanner<TXMLScanner, TXmlLanguage> {
   void ScanStray();
   void ScanSpace();
   // Where the name that starts at `pos` ends; `pos` where none starts there.
-  // A name token (NameChar*) where `start` is false.
-  std::size_t SkipName(std::size_t pos, bool start) const;
+  // A name token (NameChar*) where `start` is false; up to its first colon
+  // where `colons` is false.
+  std::size_t SkipName(std::size_t pos, bool start, bool colons = true) const;
+  // The length of the character at `pos` where it may start a name, else 0.
+  std::size_t NameStartLength(std::size_t pos) const;
 };
 
 }  // namespace varnel
