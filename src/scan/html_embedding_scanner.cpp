@@ -105,6 +105,7 @@ void THTMLEmbeddingScanner::CopyFrom(const TPersistent* source) {
 }
 
 std::string THTMLEmbeddingScanner::KindName(int kind) const {
+  if (kind < 0 || kind >= static_cast<int>(KindCount)) return TCustomScanner::KindName(kind);
   if (kind >= kJsKinds) return "JS" + js_.KindName(kind - kJsKinds);
   if (kind >= kCssKinds) return "CSS" + css_.KindName(kind - kCssKinds);
   return html_.KindName(kind);

@@ -34,10 +34,10 @@ enum class TEmbeddedMode : std::uint8_t {
 
 class THTMLEmbeddingScanner final : public TCustomScanner {
  public:
-  // Token kinds: the HTML scanner's own (0 to 9), then the CSS scanner's from
-  // kCssKinds and the JavaScript scanner's from kJsKinds, each its kind added.
-  static constexpr int kCssKinds = 16;
-  static constexpr int kJsKinds = 48;
+  // Token kinds: the HTML scanner's own, then the CSS scanner's from kCssKinds
+  // and the JavaScript scanner's from kJsKinds, each its kind added.
+  static constexpr int kCssKinds = static_cast<int>(THTMLScanner::KindCount);
+  static constexpr int kJsKinds = kCssKinds + static_cast<int>(TCSSScanner::KindCount);
   static constexpr std::size_t KindCount = kJsKinds + TJSScanner::KindCount;
 
   THTMLEmbeddingScanner();

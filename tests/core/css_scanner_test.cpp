@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the CSS scanner's golden file cannot show in a few lines: how deep
-// nesting is read, and that any depth of broken braces leaves the scanner able
-// to read the next rule as a browser would.
+// What the CSS scanner's files (data/scanners/css) cannot show in a few
+// lines: how deep nesting is read, and that any depth of broken braces leaves
+// the scanner able to read the next rule as a browser would.
 
 #include "scan/css_scanner.h"
 
@@ -59,28 +59,6 @@ TEST(CssScanner, BracesPastTheDepthLimitAndStrayOnesAreDropped) {
             "Punctuation\"}\" Punctuation\"}\" Selector\"p\" Punctuation\"{\" Property\"margin\" Punctuation\":\" "
             "Number\"0\" Punctuation\"}\" ");
   EXPECT_EQ(scanner.RangeState(), fresh);
-}
-
-// A declaration block's statement is a nested rule when a "{" comes before
-// its ";" or "}" (CSS Nesting), a declaration otherwise, whatever is in strings.
-TEST(CssScanner, NestedRulesAndDeclarationsInOneBlock) {
-  struct Case {
-    std::string_view line;
-    std::string_view tokens;
-  };
-  const Case cases[] = {
-      {"div { x: y }", "Selector\"div\" Punctuation\"{\" Property\"x\" Punctuation\":\" Value\"y\" Punctuation\"}\" "},
-      {"content: \"{\";", "Property\"content\" Punctuation\":\" String\"\\\"{\\\"\" Punctuation\";\" "},
-      {"a:hover { b: c }",
-       "Selector\"a\" PseudoClass\":hover\" Punctuation\"{\" Property\"b\" Punctuation\":\" Value\"c\" "
-       "Punctuation\"}\" "},
-      {"color /* { */: red", "Property\"color\" Comment\"/* { */\" Punctuation\":\" Value\"red\" "},
-  };
-  for (const Case& c : cases) {
-    TCSSScanner scanner;
-    Tokens(scanner, "a {");
-    EXPECT_EQ(Tokens(scanner, c.line), c.tokens) << c.line;
-  }
 }
 
 // Comments, strings, numbers, property names and at-rules are told apart at a

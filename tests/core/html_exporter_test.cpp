@@ -448,7 +448,7 @@ std::vector<TVariant> AllVariants() {
 // The fixture with every token kind, and a line of bytes that take entities.
 std::vector<std::string> EveryKindLines() {
   std::vector<std::string> lines;
-  std::istringstream text(ReadFile(fs::path(VARNEL_TEST_DATA) / "scanners" / "all-kinds.html"));
+  std::istringstream text(ReadFile(fs::path(VARNEL_TEST_DATA) / "scanners" / "html" / "all-kinds.html"));
   for (std::string line; std::getline(text, line);) lines.push_back(line);
   lines.push_back("caf\xE9 \x80 \x99 \xA0\xAC\xB6 \x93quoted\x94 <i title=\"\xFF\">\t&amp;</i>");
   return lines;

@@ -57,6 +57,9 @@ std::string ScanLine(THTMLScanner& scanner, std::string_view line) {
   return out;
 }
 
+// The cases no file shows as well: line breaks, control characters, bytes
+// beyond ASCII and NULs inside a line, and states no line ends in. Tag names,
+// attributes, references, comments and white space are in data/scanners/html.
 TEST_F(HtmlScanner, SplitsLinesIntoTokens) {
   using enum THtmlTokenKind;
   using enum THtmlRange;
@@ -67,98 +70,19 @@ TEST_F(HtmlScanner, SplitsLinesIntoTokens) {
     THtmlRange end;
   };
   const Case cases[] = {
-      // Tag names.
-      {InText, "<b>", {{Symbol, "<"}, {ReservedWord, "b"}, {Symbol, ">"}}, InText},
-      {InText, "</TABLE>", {{Symbol, "<"}, {ReservedWord, "/TABLE"}, {Symbol, ">"}}, InText},
-      {InText, "<br/>", {{Symbol, "<"}, {UnknownWord, "br/"}, {Symbol, ">"}}, InText},
-      {InText, "<!DOCTYPE html>",
-       {{Symbol, "<"}, {ReservedWord, "!DOCTYPE"}, {Space, " "}, {Identifier, "html"}, {Symbol, ">"}}, InText},
-      {InText, "<h1x>", {{Symbol, "<"}, {ReservedWord, "h1"}, {Identifier, "x"}, {Symbol, ">"}}, InText},
-      {InText, "<my-tag>", {{Symbol, "<"}, {UnknownWord, "my"}, {Identifier, "-tag"}, {Symbol, ">"}}, InText},
-      {InText, "</OPTGROUP>", {{Symbol, "<"}, {ReservedWord, "/OPTGROUP"}, {Symbol, ">"}}, InText},
-      {InText, "</noscripts>", {{Symbol, "<"}, {Identifier, "/noscripts"}, {Symbol, ">"}}, InText},
-      {InText, "<123>", {{Symbol, "<"}, {UnknownWord, "123"}, {Symbol, ">"}}, InText},
-      {InText, "<?xml version=1.0?>",
-       {{Symbol, "<"}, {UnknownWord, ""}, {Identifier, "?xml"}, {Space, " "}, {Identifier, "version"},
-        {Symbol, "="}, {Value, "1.0?"}, {Symbol, ">"}},
-       InText},
-      {InText, "<\"x\">", {{Symbol, "<"}, {UnknownWord, ""}, {Identifier, "\"x"}, {Identifier, "\""}, {Symbol, ">"}},
-       InText},
-      {InText, "<!-", {{Symbol, "<"}, {UnknownWord, "!"}, {Identifier, "-"}}, InTag},
-      {InText, "x < y", {{Text, "x "}, {Symbol, "<"}, {Space, " "}, {UnknownWord, "y"}}, InTag},
-      {InText, "<a<b>", {{Symbol, "<"}, {ReservedWord, "a"}, {Symbol, "<"}, {ReservedWord, "b"}, {Symbol, ">"}},
-       InText},
-      // "&" right after "<" is text, even after a blank.
-      {InText, "<&", {{Symbol, "<"}, {Text, "&"}}, InText},
-      {InText, "< &x", {{Symbol, "<"}, {Space, " "}, {Text, "&"}, {Text, "x"}}, InText},
-      // Attributes and values.
-      {InText, "<a href='x.htm'>link</a>",
-       {{Symbol, "<"}, {ReservedWord, "a"}, {Space, " "}, {Identifier, "href"}, {Symbol, "="}, {Value, "'x.htm'"},
-        {Symbol, ">"}, {Text, "link"}, {Symbol, "<"}, {ReservedWord, "/a"}, {Symbol, ">"}},
-       InText},
-      {InText, "<a b=\"<>=&'\">",
-       {{Symbol, "<"}, {ReservedWord, "a"}, {Space, " "}, {Identifier, "b"}, {Symbol, "="}, {Value, "\"<>=&'\""},
-        {Symbol, ">"}},
-       InText},
-      {InTag, "b=c&d=e>", {{Identifier, "b"}, {Symbol, "="}, {Value, "c&d=e"}, {Symbol, ">"}}, InText},
-      {InTag, "b= c", {{Identifier, "b"}, {Symbol, "="}, {Space, " "}, {Value, "c"}}, InTag},
-      {InTag, "b=", {{Identifier, "b"}, {Symbol, "="}}, ValueNext},
-      {InTag, "x'y/z<w&v>", {{Identifier, "x'y/z<w&v"}, {Symbol, ">"}}, InText},
-      {InTag, "\"b\">", {{Identifier, "\"b"}, {Identifier, "\""}, {Symbol, ">"}}, InText},
-      {InTag, "<!--x-->", {{Comment, "<!--"}, {Comment, "x-->"}}, InText},
-      {ValueNext, "\"x", {{Value, "\"x"}}, InDoubleQuoted},
-      {ValueNext, "'x\"y'z", {{Value, "'x\"y'"}, {Identifier, "z"}}, InTag},
-      // A quoted value runs on over lines and closes only with its own quote.
-      {InText, "    <input name=\"user\" value='any",
-       {{Text, "    "}, {Symbol, "<"}, {ReservedWord, "input"}, {Space, " "}, {Identifier, "name"}, {Symbol, "="},
-        {Value, "\"user\""}, {Space, " "}, {Identifier, "value"}, {Symbol, "="}, {Value, "'any"}},
-       InSingleQuoted},
-      {InSingleQuoted, "      value'>", {{Value, "      value'"}, {Symbol, ">"}}, InText},
-      {InDoubleQuoted, "a'b\"c", {{Value, "a'b\""}, {Identifier, "c"}}, InTag},
+      // Line breaks, control characters and bytes beyond ASCII inside a line.
       {InDoubleQuoted, "x\ny\"", {{Value, "x"}, {Space, "\n"}, {Value, "y\""}}, InTag},
-      // Character references.
-      {InText, "a &amp; b", {{Text, "a "}, {EscapeAmpersand, "&amp;"}, {Text, " b"}}, InText},
-      {InText, "&AMP;", {{Text, "&AMP;"}}, InText},
-      {InText, "&foo;", {{Text, "&foo;"}}, InText},
-      {InText, "&copy 2001", {{Text, "&copy 2001"}}, InText},
-      {InText, "x &am", {{Text, "x &am"}}, InText},
-      {InText, "&amp;", {{Text, ""}, {EscapeAmpersand, "&amp;"}}, InText},
-      {InText, "&sup2;&sup;", {{Text, ""}, {EscapeAmpersand, "&sup2;"}, {Text, ""}, {EscapeAmpersand, "&sup;"}},
-       InText},
-      {InText, "&#169; &#xA9;", {{Text, ""}, {EscapeAmpersand, "&#169;"}, {Text, " "}, {EscapeAmpersand, "&#xA9;"}},
-       InText},
-      {InText, "&#;", {{Text, ""}, {EscapeAmpersand, "&#;"}}, InText},
-      {InText, "&#12a", {{Text, "&#12"}, {Text, "a"}}, InText},
-      {InText, "ab&#12cd", {{Text, "ab&#12"}, {Text, "cd"}}, InText},
-      {InText, "a&#xg", {{Text, "a&#x"}, {Text, "g"}}, InText},
-      {InText, "a&#", {{Text, "a&#"}}, InText},
-      {InText, "a>b=c", {{Text, "a>b=c"}}, InText},
+      {InComment, "x\ry", {{Comment, "x"}, {Space, "\r"}, {Comment, "y"}}, InComment},
+      {InText, "a\x01 b", {{Text, "a"}, {Space, "\x01 "}, {Text, "b"}}, InText},
+      {InText, "a\r\nb", {{Text, "a"}, {Space, "\r\n"}, {Text, "b"}}, InText},
+      {InText, "a\n\rb", {{Text, "a"}, {Space, "\n"}, {Space, "\r"}, {Text, "b"}}, InText},
+      {InText, "caf\xE9", {{Text, "caf\xE9"}}, InText},
       // A restored AtCharRef without a named reference reads "&#", digits and ";".
       {AtCharRef, "&#x41;", {{EscapeAmpersand, "&#x41;"}}, InText},
       {AtCharRef, "&", {{Text, "&"}}, InText},
       {AtCharRef, "&\0#1;"sv, {{Text, "&"}}, InText},
       {AtCharRef, "x&", {{Identifier, "x&"}}, AtCharRef},
-      // Comments.
-      {InText, "<!-- note -->", {{Comment, "<!--"}, {Comment, " note -->"}}, InText},
-      {InText, "<!-->", {{Comment, "<!--"}, {Comment, ">"}}, InText},
-      {InText, "<!-- a", {{Comment, "<!--"}, {Comment, " a"}}, InComment},
-      {InComment, "b --> c", {{Comment, "b -->"}, {Text, " c"}}, InText},
-      {InComment, ">", {{Comment, ">"}}, InComment},
-      {InComment, "->x", {{Comment, "->x"}}, InComment},
-      {InComment, "-->", {{Comment, "-->"}}, InText},
-      {InComment, "x\ry", {{Comment, "x"}, {Space, "\r"}, {Comment, "y"}}, InComment},
-      // White space and line breaks.
-      {InText, "\t  x", {{Space, "\t  "}, {Text, "x"}}, InText},
-      {InText, "\t\t", {{Space, "\t"}, {Space, "\t"}}, InText},
-      {InText, "a\x01 b", {{Text, "a"}, {Space, "\x01 "}, {Text, "b"}}, InText},
-      {InTag, "  x", {{Space, "  "}, {Identifier, "x"}}, InTag},
-      {InTag, " \t x", {{Space, " "}, {Space, "\t "}, {Identifier, "x"}}, InTag},
-      {InText, "a\r\nb", {{Text, "a"}, {Space, "\r\n"}, {Text, "b"}}, InText},
-      {InText, "a\n\rb", {{Text, "a"}, {Space, "\n"}, {Space, "\r"}, {Text, "b"}}, InText},
-      {InText, "caf\xE9", {{Text, "caf\xE9"}}, InText},
-      // An empty line keeps the state; a NUL ends the line.
-      {InComment, "", {}, InComment},
-      {InTag, "", {}, InTag},
+      // A NUL ends the line.
       {InText, "ab\0cd"sv, {{Text, "ab"}}, InText},
       {InText, "<b\0>"sv, {{Symbol, "<"}, {ReservedWord, "b"}}, InTag},
       {InComment, "x\0-->"sv, {{Comment, "x"}}, InComment},

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What every scanner must do, one table over the catalogue: a language added
-// to it is tested here by adding its files to data/scanners, and nothing else.
+// What every scanner must do, one table over the catalogue, beside the files
+// that show each language (scanner_files_test.cpp):
 //   - the catalogue finds it by name and by file name;
-//   - each data/scanners/NAME.EXT is scanned in the language EXT chooses and
-//     matches the reviewed NAME.EXT.tokens, with every kind of token in it;
+//   - its colours read on light and dark pages;
 //   - rescanning any line from the state stored for it gives the same tokens,
 //     which cover the line exactly, on random texts and the corpus;
-//   - the page on several threads is the page on one.
+//   - the page on several threads is the page on one, every scanner over
+//     every language's files.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "export/html_exporter.h"
 #include "export/scanner_catalogue.h"
 #include "platform/errors.h"
+#include "scanner_fixtures.h"
 #include "test_files.h"
 #include "text/line_store.h"
 
@@ -32,59 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_view_literals;
-
-const fs::path kScannerData = fs::path(VARNEL_TEST_DATA) / "scanners";
-
-std::vector<const TScannerClass*> AllLanguages() {
-  std::vector<const TScannerClass*> kinds;
-  const TScannerList& languages = Languages();
-  for (int i = 0; i < languages.Count(); ++i) {
-    if (*languages.At(i)->Language) kinds.push_back(languages.At(i));
-  }
-  return kinds;
-}
-
-// Every language, and each together with the languages it embeds.
-std::vector<const TScannerClass*> AllScanners() {
-  std::vector<const TScannerClass*> kinds = AllLanguages();
-  for (const TScannerClass* language : AllLanguages()) {
-    if (&WithEmbeddedLanguages(*language) != language) kinds.push_back(&WithEmbeddedLanguages(*language));
-  }
-  return kinds;
-}
-
-std::string NameOf(const TScannerClass& kind) {
-  return *kind.Language ? std::string(kind.Language) : std::string(kind.Name);
-}
-
-// The scanner a fixture is read with: the language its name chooses, and with
-// the languages that one embeds for a name ending ".embedded.EXT".
-const TScannerClass& FixtureScanner(const fs::path& input) {
-  const TScannerClass& language = LanguageForFile(input.string());
-  return input.stem().extension() == ".embedded" ? WithEmbeddedLanguages(language) : language;
-}
-
-// The inputs of the golden token files, in name order.
-std::vector<fs::path> GoldenInputs() {
-  std::vector<fs::path> inputs;
-  for (const auto& entry : fs::directory_iterator(kScannerData)) {
-    const fs::path& path = entry.path();
-    if (path.extension() != ".tokens" && path.extension() != ".new") inputs.push_back(path);
-  }
-  std::sort(inputs.begin(), inputs.end());
-  return inputs;
-}
-
-// Every kind the scanner names, LineEnd aside: the names before the first it
-// does not give.
-std::vector<std::string> KindNames(const TCustomScanner& scanner) {
-  std::vector<std::string> names;
-  for (int kind = 0;; ++kind) {
-    std::string name = scanner.KindName(kind);
-    if (name == "Kind" + std::to_string(kind)) return names;
-    if (name != "LineEnd") names.push_back(std::move(name));
-  }
-}
+using testing::AllLanguages;
+using testing::AllScanners;
+using testing::NameOf;
 
 TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
   EXPECT_EQ(Languages().LanguageNames(), "html, css, javascript");
@@ -124,26 +74,6 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
             "html        .html .htm .xhtml, and every other file and standard input\n"
             "css         .css\n"
             "javascript  .js .mjs .cjs\n");
-}
-
-TEST(Scanners, FixturesMatchTheirReviewedTokens) {
-  std::set<std::string> covered;
-  for (const fs::path& input : GoldenInputs()) {
-    SCOPED_TRACE(input.string());
-    const TScannerClass& language = FixtureScanner(input);
-    covered.insert(NameOf(language));
-    const auto scanner = MakeScanner(language);
-    const std::string actual = trace::TraceTokens(*scanner, trace::SplitLines(testing::ReadFile(input)));
-    for (const std::string& kind : KindNames(*scanner)) {
-      EXPECT_NE(actual.find(" " + kind + " "), std::string::npos) << "fixture lacks " << kind;
-    }
-    fs::path golden = input;
-    golden += ".tokens";
-    if (const auto difference = testing::GoldenDifference(golden, actual)) ADD_FAILURE() << *difference;
-  }
-  for (const TScannerClass* kind : AllScanners()) {
-    EXPECT_EQ(covered.count(NameOf(*kind)), 1u) << "no fixture in " << kScannerData << " for " << NameOf(*kind);
-  }
 }
 
 // ---- Colours ----
@@ -342,29 +272,12 @@ TEST(Scanners, CorpusFilesKeepTheInvariants) {
 
 // ---- Threads ----
 
-std::string Export(const TLineStore& lines, const TScannerClass& language, bool typed, unsigned threads,
-                   size_t piece, unsigned& threadsUsed) {
-  const auto scanner = MakeScanner(language);
-  TExporterHTML exporter;
-  exporter.SetAsPlainText(true);
-  if (typed) {
-    UseScanner(exporter, *scanner);
-  } else {
-    exporter.SetHighlighter(scanner.get());
-  }
-  exporter.SetThreads(threads);
-  exporter.SetPieceSize(piece);
-  exporter.ExportAllLines(&lines);
-  threadsUsed = exporter.ThreadsUsed();
-  return std::string(exporter.Output());
-}
-
 // Every fixture in every language, many times over, cut into pieces of a few
 // bytes: seams fall inside comments, strings and blocks. A scanner the export
 // cannot copy would stay on one thread and fail here.
 TEST(Scanners, ThePageOnSeveralThreadsIsThePageOnOne) {
   std::string text;
-  for (const fs::path& input : GoldenInputs()) text += testing::ReadFile(input);
+  for (const fs::path& input : testing::FixtureInputs()) text += testing::ReadFile(input);
   std::string repeated;
   for (int i = 0; i < 12; ++i) repeated += text;
   TLineStore lines;
@@ -373,9 +286,9 @@ TEST(Scanners, ThePageOnSeveralThreadsIsThePageOnOne) {
     for (const bool typed : {true, false}) {
       SCOPED_TRACE(NameOf(*language) + (typed ? ", its own fast path" : ", through the scanner base"));
       unsigned used = 0;
-      const std::string serial = Export(lines, *language, typed, 1, 0, used);
+      const std::string serial = testing::ExportPage(lines, *language, typed, 1, 0, used);
       for (const size_t piece : {5u, 17u, 64u, 300u}) {
-        const std::string parallel = Export(lines, *language, typed, 3, piece, used);
+        const std::string parallel = testing::ExportPage(lines, *language, typed, 3, piece, used);
         EXPECT_GT(used, 1u) << "pieces of " << piece;
         EXPECT_EQ(parallel, serial) << "pieces of " << piece;
       }

@@ -18,13 +18,17 @@ int main(int argc, char** argv) {
   int first = 1;
   std::string language = "auto";
   bool embedded = false;
-  if (argc > 1 && std::string(argv[1]) == "--embedded") {
-    embedded = true;
-    ++first;
-  }
-  if (argc > first + 1 && std::string(argv[1]) == "-l") {
-    language = argv[first + 1];
-    first += 2;
+  for (;;) {
+    const std::string option = first < argc ? argv[first] : "";
+    if (option == "--embedded") {
+      embedded = true;
+      ++first;
+    } else if (option == "-l" && first + 1 < argc) {
+      language = argv[first + 1];
+      first += 2;
+    } else {
+      break;
+    }
   }
   if (first >= argc) {
     std::cerr << "usage: " << argv[0] << " [--embedded] [-l LANGUAGE] FILE...\n";
