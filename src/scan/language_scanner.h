@@ -14,7 +14,8 @@
 //
 // and its scanner, `class TCSSScanner final : public TLanguageScanner<TCSSScanner,
 // TCssLanguage>`, writes only its scanning: StartLine, and Scan, which reads the
-// token at pos_ into tokenKind_ and pos_ (Emit), changing state_ as it goes.
+// token that starts at pos_ (tokenPos_ := pos_), then sets its kind and moves
+// pos_ past it (Emit), changing state_ as it goes.
 // The rest of the scanner contract comes from here: the attributes made and
 // registered from the kinds' looks, the kind, class and role names, and the
 // range state packed by the state's fields.
@@ -43,9 +44,9 @@ namespace varnel {
 // A language's names: its scanner kind's class name ("TCSSScanner"), the name
 // users choose it by ("css"), the name people write it with ("CSS"), the file
 // name extensions that choose it (blank-separated, without dots), and the
-// filter of the file dialogs.
-// Where a token may be empty (HTML's, before a character reference), the
-// scan's progress is not checked token by token.
+// filter of the file dialogs; and whether a token may be empty (HTML's text
+// before a character reference), where the scan's progress is then not
+// checked token by token.
 struct TLanguageInfo {
   const char* className;
   const char* name;
