@@ -16,6 +16,7 @@
 #include "scan/html_embedding_scanner.h"
 #include "scan/html_scanner.h"
 #include "scan/js_scanner.h"
+#include "scan/json_scanner.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void Scan(benchmark::State& state, const char* file) {
 void ScanFile(benchmark::State& state, const char* file) { Scan<varnel::THTMLScanner>(state, file); }
 void ScanCss(benchmark::State& state, const char* file) { Scan<varnel::TCSSScanner>(state, file); }
 void ScanJs(benchmark::State& state, const char* file) { Scan<varnel::TJSScanner>(state, file); }
+void ScanJson(benchmark::State& state, const char* file) { Scan<varnel::TJSONScanner>(state, file); }
 // HTML with its <style> and <script> contents read in their languages.
 void ScanEmbedded(benchmark::State& state, const char* file) { Scan<varnel::THTMLEmbeddingScanner>(state, file); }
 
@@ -73,6 +75,10 @@ BENCHMARK_CAPTURE(ScanFile, html_source_4MB, "large-whatwg-html-source-2010.html
 BENCHMARK_CAPTURE(ScanFile, prose_3MB, "prose-war-and-peace-cp1252.txt")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanCss, css_bootstrap, "style-bootstrap-4.6.1.css")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanJs, js_jquery, "script-jquery-3.6.1.js")->Unit(benchmark::kMillisecond);
+// Not in the corpus: bench/json.sh fetches the file and writes its indented copy.
+BENCHMARK_CAPTURE(ScanJson, json_compat_data, "browser-compat-data.json")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanJson, json_compat_data_indented, "browser-compat-data-indented.json")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanEmbedded, html_source_4MB, "large-whatwg-html-source-2010.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanEmbedded, html_aria_medium, "medium-w3c-html-aria-index.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanFile, html_aria_medium, "medium-w3c-html-aria-index.html")->Unit(benchmark::kMillisecond);

@@ -19,7 +19,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Input:\n"
     "  -e, --encoding=NAME   auto (guessed), utf-8, windows-1252, utf-16le, utf-16be\n"
-    "  -l, --language=NAME   auto (by the file's extension), {languages}\n"
+    "  -l, --language=NAME   auto (by file name), {languages}\n"
     "      --embedded        colour the CSS and JavaScript inside HTML pages\n"
     "      --tab-size=N      tabs become spaces up to the next multiple of N columns\n"
     "Page:\n"
@@ -190,7 +190,30 @@ std::string_view UsageText() {
   static const std::string usage = [] {
     std::string text(kUsage);
     const std::string_view mark = "{languages}";
-    text.replace(text.find(mark), mark.size(), Languages().LanguageNames());
+    const std::size_t at = text.find(mark);
+    // The names go on under the option's explanation, so that each line keeps
+    // within 80 columns however many languages there are.
+    const std::size_t lineStart = text.rfind('\n', at) + 1;
+    const std::string indent(text.find("auto", lineStart) - lineStart, ' ');
+    std::size_t column = at - lineStart;
+    std::string list;
+    const std::string allNames = Languages().LanguageNames();
+    std::string_view names = allNames;
+    while (!names.empty()) {
+      const std::size_t comma = names.find(", ");
+      const std::string_view name = names.substr(0, comma == std::string_view::npos ? comma : comma + 1);
+      names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 2);
+      if (!list.empty() && column + 1 + name.size() > 80) {
+        list += '\n' + indent;
+        column = indent.size();
+      } else if (!list.empty()) {
+        list += ' ';
+        ++column;
+      }
+      list += name;
+      column += name.size();
+    }
+    text.replace(at, mark.size(), list);
     return text;
   }();
   return usage;

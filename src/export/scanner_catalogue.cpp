@@ -9,6 +9,7 @@
 #include "scan/html_embedding_scanner.h"
 #include "scan/html_scanner.h"
 #include "scan/js_scanner.h"
+#include "scan/json_scanner.h"
 
 namespace varnel {
 namespace {
@@ -37,6 +38,7 @@ constexpr TCatalogueEntry kCatalogue[] = {
     Entry<THTMLScanner>(&RegisterHtmlScannerModule, &THTMLEmbeddingScanner::StaticClass),
     Entry<TCSSScanner>(),
     Entry<TJSScanner>(),
+    Entry<TJSONScanner>(),
     Entry<THTMLEmbeddingScanner>(&RegisterHtmlEmbeddingScannerModule),
 };
 
@@ -112,7 +114,8 @@ std::string LanguageList() {
     while (!extensions.empty()) {
       const size_t blank = extensions.find(' ');
       if (!first) line += ' ';
-      line += '.';
+      // A whole file name is listed with its own leading dot.
+      if (extensions[0] != '.') line += '.';
       line += extensions.substr(0, blank);
       first = false;
       extensions = blank == std::string_view::npos ? std::string_view() : extensions.substr(blank + 1);

@@ -148,15 +148,16 @@ const TScannerClass* TScannerList::LanguageForFile(std::string_view fileName) co
   const size_t dot = base.find_last_of('.');
   // A name that only starts with a dot (".profile") has no extension.
   const std::string extension = dot == std::string_view::npos || dot == 0 ? std::string() : SortKey(base.substr(dot + 1));
+  const std::string wholeName = SortKey(base);
   const TScannerClass* first = nullptr;
   for (const TScannerClass* kind : kinds_) {
     if (!*kind->Language) continue;
     if (!first) first = kind;
-    if (extension.empty()) continue;
     std::string_view listed = kind->Extensions;
     while (!listed.empty()) {
       const size_t blank = listed.find(' ');
-      if (listed.substr(0, blank) == extension) return kind;
+      const std::string_view entry = listed.substr(0, blank);
+      if (entry[0] == '.' ? entry == wholeName : !extension.empty() && entry == extension) return kind;
       listed = blank == std::string_view::npos ? std::string_view() : listed.substr(blank + 1);
     }
   }

@@ -45,8 +45,8 @@ inline constexpr int kOwnRangeBits = 48;
 
 // A scanner kind: its class name, the kind it derives from, and how to make one;
 // for a language users can choose, its name ("css"), the file name extensions
-// that choose it by themselves, blank-separated without dots, and the name
-// people write it with ("CSS").
+// that choose it by themselves, blank-separated without dots (an entry with a
+// dot, ".babelrc", is a whole file name), and the name people write it with ("CSS").
 struct TScannerClass {
   const char* Name;
   const TScannerClass* Parent;
@@ -147,8 +147,8 @@ class TScannerList {
   // unknown name or one no kind has.
   const TScannerClass* FindLanguage(std::string_view name) const;
   // The kind a file of this name is read as: the one that lists its extension
-  // (letter case ignored), else the first kind with a language. Standard input
-  // has no name.
+  // or its whole name (letter case ignored), else the first kind with a
+  // language. Standard input has no name.
   const TScannerClass* LanguageForFile(std::string_view fileName) const;
   // The languages' names, separated by ", ".
   std::string LanguageNames() const;

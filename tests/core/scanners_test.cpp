@@ -37,7 +37,7 @@ using testing::AllScanners;
 using testing::NameOf;
 
 TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
-  EXPECT_EQ(Languages().LanguageNames(), "html, css, javascript");
+  EXPECT_EQ(Languages().LanguageNames(), "html, css, javascript, json");
   for (const TScannerClass* kind : AllLanguages()) {
     SCOPED_TRACE(kind->Language);
     EXPECT_EQ(FindLanguage(kind->Language), kind);
@@ -52,7 +52,10 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
       {"style.css", "css"},     {"/a/b/Style.CSS", "css"}, {"page.html", "html"}, {"page.HTM", "html"},
       {"notes.txt", "html"},    {"Makefile", "html"},      {"-", "html"},         {"", "html"},
       {"css.d/readme", "html"}, {".css", "html"},          {"a.css.txt", "html"}, {"a.txt.css", "css"},
-      {"app.js", "javascript"}, {"m.MJS", "javascript"},   {"c.cjs", "javascript"}, {"a.json", "html"},
+      {"app.js", "javascript"}, {"m.MJS", "javascript"},   {"c.cjs", "javascript"}, {"a.json", "json"},
+      // Whole names: a dot-file with no extension of its own.
+      {".eslintrc", "json"},    {"a/.BABELRC", "json"},    {".eslintrc.js", "javascript"}, {"x.eslintrc", "html"},
+      {"app.js.map", "json"},   {"s.jsonc", "json"},       {"eslintrc", "html"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(std::string_view(LanguageForFile(c.fileName).Language), c.language) << c.fileName;
@@ -68,12 +71,13 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
     ChooseLanguage("cobol", "x.css");
     ADD_FAILURE() << "an unknown language was taken";
   } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "unknown language \"cobol\": use auto, html, css, javascript");
+    EXPECT_STREQ(e.what(), "unknown language \"cobol\": use auto, html, css, javascript, json");
   }
   EXPECT_EQ(LanguageList(),
             "html        .html .htm .xhtml, and every other file and standard input\n"
             "css         .css\n"
-            "javascript  .js .mjs .cjs\n");
+            "javascript  .js .mjs .cjs\n"
+            "json        .json .map .jsonc .json5 .webmanifest .geojson .har .babelrc .eslintrc\n");
 }
 
 // ---- Colours ----

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/varnel_version.h"
+#include "export/scanner_catalogue.h"
 #include "run_varnel.h"
 #include "test_files.h"
 
@@ -229,6 +230,8 @@ TEST(CommandLine, MistakesAreOneLineAndChangeNothing) {
     std::vector<std::string> arguments;
     std::string err;
   };
+  // The languages as the catalogue lists them.
+  const std::string languages = "use auto, " + varnel::Languages().LanguageNames() + "\n";
   const Case cases[] = {
       {{"in.txt", "--bogus"},
        "varnel: unknown option \"--bogus\" (see varnel --help; a file name that starts with \"-\" goes after --)\n"},
@@ -249,9 +252,9 @@ TEST(CommandLine, MistakesAreOneLineAndChangeNothing) {
       {{"-d", "out", "-"}, ""},
       {{"-d", "out"}, ""},
       {{"--theme", "dark"}, "varnel: no INPUT to convert (see varnel --help)\n"},
-      {{"-l", "cobol", "in.txt", "out.html"}, "varnel: unknown language \"cobol\": use auto, html, css, javascript\n"},
-      {{"--language=CSS\x1B", "in.txt", "-"}, "varnel: unknown language \"CSS\\x1B\": use auto, html, css, javascript\n"},
-      {{"-d", "out", "--language", "", "in.txt"}, "varnel: unknown language \"\": use auto, html, css, javascript\n"},
+      {{"-l", "cobol", "in.txt", "out.html"}, "varnel: unknown language \"cobol\": " + languages},
+      {{"--language=CSS\x1B", "in.txt", "-"}, "varnel: unknown language \"CSS\\x1B\": " + languages},
+      {{"-d", "out", "--language", "", "in.txt"}, "varnel: unknown language \"\": " + languages},
       {{"in.txt", "out.html", "--language"}, "varnel: option --language needs a value\n"},
       // An empty argument is no file name, not the blanks that ask for nothing.
       {{""}, "varnel: an empty argument names no file\n"},
@@ -471,10 +474,8 @@ TEST(CommandLine, LanguageOnEveryForm) {
 
   const RunResult list = testing::RunVarnel(dir, {"--list-languages"});
   EXPECT_EQ(list.status, 0);
-  EXPECT_EQ(list.out,
-            "html        .html .htm .xhtml, and every other file and standard input\n"
-            "css         .css\n"
-            "javascript  .js .mjs .cjs\n");
+  EXPECT_EQ(list.out, varnel::LanguageList());
+  EXPECT_EQ(list.out.rfind("html        .html .htm .xhtml, and every other file and standard input\n", 0), 0u);
 }
 
 // --embedded colours a page's inline style sheet and script, on a file, on
