@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/accessible_names.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -70,6 +71,12 @@ void GiveAccessibleNames(QWidget& window) {
       widget->setAccessibleDescription(QCoreApplication::translate("Accessible", control.description));
     }
   }
+}
+
+void DescribeForScreenReaders(QWidget& widget, const QString& description) {
+  widget.setAccessibleDescription(description);
+  QAccessibleEvent event(&widget, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&event);
 }
 
 }  // namespace varnel

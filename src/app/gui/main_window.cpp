@@ -2,7 +2,6 @@
 #include "app/gui/main_window.h"
 
 #include <QAbstractFileIconProvider>
-#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -731,10 +730,9 @@ void TForm1::ShowSourceEncoding() {
   encodingLabel_->setText(encoding == TTextEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Windows-1252"));
   encodingLabel_->adjustSize();
   // A screen reader reads the label's name, not its text: the description says it.
-  encodingLabel_->setAccessibleDescription(
+  DescribeForScreenReaders(
+      *encodingLabel_,
       tr("%1: how the source text's bytes are read; change it in the Input menu").arg(encodingLabel_->text()));
-  QAccessibleEvent described(encodingLabel_, QAccessible::DescriptionChanged);
-  QAccessible::updateAccessibility(&described);
   if (status_) status_->ShowEncoding(encodingLabel_->text());
   (encoding == TTextEncoding::Utf8 ? readAsUtf8_ : readAsWindows1252_)->setChecked(true);
 }

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <QAccessible>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -33,6 +32,7 @@
 #include <functional>
 
 #include "app/gui/accessible_application.h"
+#include "app/gui/accessible_names.h"
 #include "app/gui/main_window.h"
 #include "text/line_store.h"
 
@@ -257,9 +257,7 @@ void TForm3::ShowPartBar(size_t shown, size_t whole) {
 void TForm3::ShowNotice(const QString& text) {
   partLabel_->setText(text);
   // The label is named; a screen reader reads the notice as its description.
-  partLabel_->setAccessibleDescription(text);
-  QAccessibleEvent described(partLabel_, QAccessible::DescriptionChanged);
-  QAccessible::updateAccessibility(&described);
+  DescribeForScreenReaders(*partLabel_, text);
   partBar_->show();
 }
 

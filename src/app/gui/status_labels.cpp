@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/status_labels.h"
 
-#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QSizeGrip>
 #include <QStatusBar>
+
+#include "app/gui/accessible_names.h"
 
 namespace varnel {
 
@@ -32,17 +33,10 @@ QLabel* TStatusLabels::AddLabel(QStatusBar& bar, const char* name, const char* a
 
 namespace {
 
-// A screen reader hears the change, not only the next time it looks.
-void Describe(QLabel& label, const QString& text) {
-  label.setAccessibleDescription(text);
-  QAccessibleEvent event(&label, QAccessible::DescriptionChanged);
-  QAccessible::updateAccessibility(&event);
-}
-
 void Say(QLabel& label, const QString& text) {
   if (label.text() == text) return;
   label.setText(text);
-  Describe(label, text);
+  DescribeForScreenReaders(label, text);
 }
 
 }  // namespace
@@ -75,7 +69,7 @@ void TStatusLabels::ShowLastAction(const QString& result) {
   if (result == lastAction_ && !result.isEmpty()) return;
   lastAction_ = result;
   action_->setToolTip(result);
-  Describe(*action_, result);
+  DescribeForScreenReaders(*action_, result);
   FitLastAction();
 }
 
