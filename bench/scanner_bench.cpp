@@ -17,6 +17,7 @@
 #include "scan/html_scanner.h"
 #include "scan/js_scanner.h"
 #include "scan/json_scanner.h"
+#include "scan/xml_scanner.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void ScanFile(benchmark::State& state, const char* file) { Scan<varnel::THTMLSca
 void ScanCss(benchmark::State& state, const char* file) { Scan<varnel::TCSSScanner>(state, file); }
 void ScanJs(benchmark::State& state, const char* file) { Scan<varnel::TJSScanner>(state, file); }
 void ScanJson(benchmark::State& state, const char* file) { Scan<varnel::TJSONScanner>(state, file); }
+void ScanXml(benchmark::State& state, const char* file) { Scan<varnel::TXMLScanner>(state, file); }
 // HTML with its <style> and <script> contents read in their languages.
 void ScanEmbedded(benchmark::State& state, const char* file) { Scan<varnel::THTMLEmbeddingScanner>(state, file); }
 
@@ -79,6 +81,8 @@ BENCHMARK_CAPTURE(ScanJs, js_jquery, "script-jquery-3.6.1.js")->Unit(benchmark::
 BENCHMARK_CAPTURE(ScanJson, json_compat_data, "browser-compat-data.json")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanJson, json_compat_data_indented, "browser-compat-data-indented.json")
     ->Unit(benchmark::kMillisecond);
+// Not in the corpus: bench/xml.sh copies Debian's shared MIME database there.
+BENCHMARK_CAPTURE(ScanXml, xml_mime_database, "freedesktop.org.xml")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanEmbedded, html_source_4MB, "large-whatwg-html-source-2010.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanEmbedded, html_aria_medium, "medium-w3c-html-aria-index.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanFile, html_aria_medium, "medium-w3c-html-aria-index.html")->Unit(benchmark::kMillisecond);

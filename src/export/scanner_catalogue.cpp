@@ -10,6 +10,7 @@
 #include "scan/html_scanner.h"
 #include "scan/js_scanner.h"
 #include "scan/json_scanner.h"
+#include "scan/xml_scanner.h"
 
 namespace varnel {
 namespace {
@@ -40,6 +41,7 @@ constexpr TCatalogueEntry kCatalogue[] = {
     Entry<TJSScanner>(),
     Entry<TJSONScanner>(),
     Entry<THTMLEmbeddingScanner>(&RegisterHtmlEmbeddingScannerModule),
+    Entry<TXMLScanner>(),
 };
 
 }  // namespace

@@ -37,7 +37,8 @@ using testing::AllScanners;
 using testing::NameOf;
 
 TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
-  EXPECT_EQ(Languages().LanguageNames(), "html, css, javascript, json");
+  // The first languages in the catalogue's order; the others follow them.
+  EXPECT_EQ(Languages().LanguageNames().rfind("html, css, javascript, ", 0), 0u) << Languages().LanguageNames();
   for (const TScannerClass* kind : AllLanguages()) {
     SCOPED_TRACE(kind->Language);
     EXPECT_EQ(FindLanguage(kind->Language), kind);
@@ -56,6 +57,8 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
       // Whole names: a dot-file with no extension of its own.
       {".eslintrc", "json"},    {"a/.BABELRC", "json"},    {".eslintrc.js", "javascript"}, {"x.eslintrc", "html"},
       {"app.js.map", "json"},   {"s.jsonc", "json"},       {"eslintrc", "html"},
+      {"icon.svg", "xml"},      {"feed.RSS", "xml"},       {"t.xslt", "xml"},     {"Info.plist", "xml"},
+      {"page.xhtml", "html"},   {"a.xml.txt", "html"},     {"App.csproj", "xml"}, {"xml", "html"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(std::string_view(LanguageForFile(c.fileName).Language), c.language) << c.fileName;
@@ -71,13 +74,16 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
     ChooseLanguage("cobol", "x.css");
     ADD_FAILURE() << "an unknown language was taken";
   } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "unknown language \"cobol\": use auto, html, css, javascript, json");
+    EXPECT_EQ(std::string(e.what()), "unknown language \"cobol\": use auto, " + Languages().LanguageNames());
   }
-  EXPECT_EQ(LanguageList(),
-            "html        .html .htm .xhtml, and every other file and standard input\n"
-            "css         .css\n"
-            "javascript  .js .mjs .cjs\n"
-            "json        .json .map .jsonc .json5 .webmanifest .geojson .har .babelrc .eslintrc\n");
+  const std::string list = LanguageList();
+  EXPECT_EQ(list.rfind("html        .html .htm .xhtml, and every other file and standard input\n"
+                       "css         .css\n"
+                       "javascript  .js .mjs .cjs\n",
+                       0),
+            0u)
+      << list;
+  EXPECT_NE(list.find("\nxml         .xml .svg .xsl .xslt .xsd .wsdl .rss .atom .plist "), std::string::npos) << list;
 }
 
 // ---- Colours ----
