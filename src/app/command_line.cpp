@@ -20,7 +20,7 @@ constexpr std::string_view kUsage =
     "Input:\n"
     "  -e, --encoding=NAME   auto (guessed), utf-8, windows-1252, utf-16le, utf-16be\n"
     "  -l, --language=NAME   auto (by file name), {languages}\n"
-    "      --embedded        colour the CSS and JavaScript inside HTML pages\n"
+    "      --embedded        colour the CSS and JavaScript inside HTML and SVG\n"
     "      --tab-size=N      tabs become spaces up to the next multiple of N columns\n"
     "Page:\n"
     "      --title=TEXT      the page's title\n"

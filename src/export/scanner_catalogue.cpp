@@ -10,6 +10,7 @@
 #include "scan/html_scanner.h"
 #include "scan/js_scanner.h"
 #include "scan/json_scanner.h"
+#include "scan/xml_embedding_scanner.h"
 #include "scan/xml_scanner.h"
 
 namespace varnel {
@@ -41,7 +42,8 @@ constexpr TCatalogueEntry kCatalogue[] = {
     Entry<TJSScanner>(),
     Entry<TJSONScanner>(),
     Entry<THTMLEmbeddingScanner>(&RegisterHtmlEmbeddingScannerModule),
-    Entry<TXMLScanner>(),
+    Entry<TXMLScanner>(nullptr, &TXMLEmbeddingScanner::StaticClass),
+    Entry<TXMLEmbeddingScanner>(),
 };
 
 }  // namespace

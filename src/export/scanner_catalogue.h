@@ -36,8 +36,8 @@ const TScannerClass& ChooseLanguage(std::string_view choice, std::string_view fi
 std::string UnknownLanguageMessage(std::string_view name);
 
 // The kind that reads `language` together with the languages its texts embed
-// (html: the CSS of <style> and the JavaScript of <script>); `language` itself
-// when it embeds none.
+// (html and xml: the CSS of <style>, the JavaScript or JSON of <script>);
+// `language` itself when it embeds none.
 const TScannerClass& WithEmbeddedLanguages(const TScannerClass& language);
 
 // A new scanner of the language.

@@ -14,58 +14,31 @@ using byte_class::EqualsIgnoringCase;
 // ASCII white space as the HTML standard counts it.
 constexpr bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
-// Whether a script whose type attribute holds `value` (as the HTML scanner
-// gives it, quotes included) is JavaScript: an empty type, a JavaScript MIME
-// type or "module", letter case ignored (the HTML standard, "prepare the
-// script element"). A value the line cut short is none of them.
-bool IsJavaScriptType(std::string_view value) {
-  if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
-    if (value.size() < 2 || value.back() != value.front()) return false;
-    value = value.substr(1, value.size() - 2);
+// The language a content of the mode is read in; None for mark-up and plain text.
+TContentLanguage LanguageOf(TEmbeddedMode mode) {
+  switch (mode) {
+    case TEmbeddedMode::Css: return TContentLanguage::Css;
+    case TEmbeddedMode::JavaScript: return TContentLanguage::JavaScript;
+    case TEmbeddedMode::Json: return TContentLanguage::Json;
+    default: return TContentLanguage::None;
   }
-  while (!value.empty() && IsHtmlSpace(value.front())) value.remove_prefix(1);
-  while (!value.empty() && IsHtmlSpace(value.back())) value.remove_suffix(1);
-  if (value.empty()) return true;
-  static constexpr std::string_view kTypes[] = {
-      "module",
-      "text/javascript",
-      "application/javascript",
-      "text/ecmascript",
-      "application/ecmascript",
-      "application/x-javascript",
-      "application/x-ecmascript",
-      "text/x-javascript",
-      "text/x-ecmascript",
-      "text/javascript1.0",
-      "text/javascript1.1",
-      "text/javascript1.2",
-      "text/javascript1.3",
-      "text/javascript1.4",
-      "text/javascript1.5",
-      "text/jscript",
-      "text/livescript",
-  };
-  for (const std::string_view type : kTypes) {
-    if (EqualsIgnoringCase(value, type)) return true;
-  }
-  return false;
 }
 
 std::unique_ptr<TCustomScanner> CreateEmbeddingScanner() { return std::make_unique<THTMLEmbeddingScanner>(); }
 
 // The range state:
 //   bits 0-47   the active scanner's own state: the HTML scanner's in Html
-//               mode, the CSS or JavaScript scanner's in theirs, 0 in ScriptData
-//   bits 48-49  TEmbeddedMode
-//   bits 50-51  in Html mode, the start tag being read (TOpenTag)
-//   bits 52-53  in Html mode, where in its "type" attribute (TTypeAttribute)
-//   bit  54     in Html mode, whether the script read so far is JavaScript
+//               mode, the content's language's in the others, 0 in ScriptData
+//   bits 48-50  TEmbeddedMode
+//   bits 51-52  in Html mode, the start tag being read (TOpenTag)
+//   bits 53-54  in Html mode, where in its "type" attribute (TTypeAttribute)
+//   bits 55-56  in Html mode, the language of the script read so far
 // A content always starts from its language's cleared state, and mark-up
 // after a content from the HTML scanner's InText, so nothing else is needed.
 constexpr int kModeShift = kOwnRangeBits;
-constexpr int kTagShift = kOwnRangeBits + 2;
-constexpr int kTypeShift = kOwnRangeBits + 4;
-constexpr int kJavaScriptShift = kOwnRangeBits + 6;
+constexpr int kTagShift = kOwnRangeBits + 3;
+constexpr int kTypeShift = kOwnRangeBits + 5;
+constexpr int kScriptShift = kOwnRangeBits + 7;
 constexpr std::uint64_t kOwnMask = (std::uint64_t{1} << kOwnRangeBits) - 1;
 
 }  // namespace
@@ -78,16 +51,12 @@ const TScannerClass& THTMLEmbeddingScanner::StaticClass() {
 
 THTMLEmbeddingScanner::THTMLEmbeddingScanner() { ChangeDefaultFilter(html_.DefaultFilterValue()); }
 
-int THTMLEmbeddingScanner::AttributeCount() const {
-  return html_.AttributeCount() + css_.AttributeCount() + js_.AttributeCount();
-}
+int THTMLEmbeddingScanner::AttributeCount() const { return html_.AttributeCount() + contents_.AttributeCount(); }
 
 TTokenAttributes* THTMLEmbeddingScanner::AttributeAt(int index) const {
   if (index < 0) return nullptr;
   if (index < html_.AttributeCount()) return html_.AttributeAt(index);
-  index -= html_.AttributeCount();
-  if (index < css_.AttributeCount()) return css_.AttributeAt(index);
-  return js_.AttributeAt(index - css_.AttributeCount());
+  return contents_.AttributeAt(index - html_.AttributeCount());
 }
 
 void THTMLEmbeddingScanner::CopyFrom(const TPersistent* source) {
@@ -98,36 +67,35 @@ void THTMLEmbeddingScanner::CopyFrom(const TPersistent* source) {
   }
   // The languages share attribute names ("Comment"): each copies its own.
   html_.CopyFrom(&other->html_);
-  css_.CopyFrom(&other->css_);
-  js_.CopyFrom(&other->js_);
+  contents_.CopyFrom(other->contents_);
   ChangeDefaultFilter(other->DefaultFilterValue());
   SetEnabled(other->Enabled());
 }
 
 std::string THTMLEmbeddingScanner::KindName(int kind) const {
   if (kind < 0 || kind >= static_cast<int>(KindCount)) return TCustomScanner::KindName(kind);
-  if (kind >= kJsKinds) return "JS" + js_.KindName(kind - kJsKinds);
-  if (kind >= kCssKinds) return "CSS" + css_.KindName(kind - kCssKinds);
+  if (kind >= kCssKinds) return contents_.KindName(kind - kCssKinds);
   return html_.KindName(kind);
 }
 
 std::string THTMLEmbeddingScanner::RangeName(std::intptr_t range) const {
   const auto bits = static_cast<std::uint64_t>(range);
-  const auto own = static_cast<std::intptr_t>(bits & kOwnMask);
-  switch (static_cast<TEmbeddedMode>((bits >> kModeShift) & 3)) {
-    case TEmbeddedMode::Css: return "CSS " + css_.RangeName(own);
-    case TEmbeddedMode::JavaScript: return "JS " + js_.RangeName(own);
-    case TEmbeddedMode::ScriptData: return "ScriptData";
-    case TEmbeddedMode::Html: break;
+  const std::uint64_t own = bits & kOwnMask;
+  const auto mode = static_cast<TEmbeddedMode>((bits >> kModeShift) & 7);
+  if (mode == TEmbeddedMode::ScriptData) return "ScriptData";
+  if (mode != TEmbeddedMode::Html) {
+    const TContentLanguage language = LanguageOf(mode);
+    return language == TContentLanguage::None ? "Mode" + std::to_string(static_cast<int>(mode))
+                                              : contents_.RangeName(language, own);
   }
   static constexpr std::string_view kTags[] = {"", " <style", " <script", " <Tag3"};
   static constexpr std::string_view kTypes[] = {"", " type", " type=", " Type3"};
-  std::string name = html_.RangeName(own);
+  static constexpr std::string_view kScripts[] = {" (data)", " (Script1)", "", " (json)"};
+  std::string name = html_.RangeName(static_cast<std::intptr_t>(own));
   name += kTags[(bits >> kTagShift) & 3];
   name += kTypes[(bits >> kTypeShift) & 3];
-  if (((bits >> kTagShift) & 3) == static_cast<std::uint64_t>(TOpenTag::Script) &&
-      ((bits >> kJavaScriptShift) & 1) == 0) {
-    name += " (data)";
+  if (((bits >> kTagShift) & 3) == static_cast<std::uint64_t>(TOpenTag::Script)) {
+    name += kScripts[(bits >> kScriptShift) & 3];
   }
   return name;
 }
@@ -138,39 +106,41 @@ std::intptr_t THTMLEmbeddingScanner::RangeState() const {
     case TEmbeddedMode::Html:
       bits |= html_.PackedRange() & kOwnMask;
       if (tag_ != TOpenTag::None) {
+        const TContentLanguage script = tag_ == TOpenTag::Script ? script_ : TContentLanguage::None;
         bits |= static_cast<std::uint64_t>(tag_) << kTagShift | static_cast<std::uint64_t>(type_) << kTypeShift |
-                static_cast<std::uint64_t>(scriptIsJavaScript_ && tag_ == TOpenTag::Script) << kJavaScriptShift;
+                static_cast<std::uint64_t>(script) << kScriptShift;
       }
       break;
-    case TEmbeddedMode::Css: bits |= css_.PackedRange() & kOwnMask; break;
-    case TEmbeddedMode::JavaScript: bits |= js_.PackedRange() & kOwnMask; break;
     case TEmbeddedMode::ScriptData: break;
+    default: bits |= contents_.PackedRange(LanguageOf(mode_)) & kOwnMask; break;
   }
   return static_cast<std::intptr_t>(bits);
 }
 
 void THTMLEmbeddingScanner::RestoreRange(std::intptr_t value) {
   const auto bits = static_cast<std::uint64_t>(value);
-  const auto own = static_cast<std::intptr_t>(bits & kOwnMask);
-  mode_ = static_cast<TEmbeddedMode>((bits >> kModeShift) & 3);
+  const std::uint64_t own = bits & kOwnMask;
+  const auto mode = static_cast<std::uint8_t>((bits >> kModeShift) & 7);
+  mode_ = mode <= static_cast<std::uint8_t>(TEmbeddedMode::Json) ? static_cast<TEmbeddedMode>(mode)
+                                                                   : TEmbeddedMode::Html;
   tag_ = TOpenTag::None;
   type_ = TTypeAttribute::Other;
-  scriptIsJavaScript_ = true;
+  script_ = TContentLanguage::JavaScript;
   switch (mode_) {
     case TEmbeddedMode::Html: {
-      html_.UnpackRange(static_cast<std::uint64_t>(own));
+      html_.UnpackRange(own);
       const auto tag = static_cast<std::uint8_t>((bits >> kTagShift) & 3);
       const auto type = static_cast<std::uint8_t>((bits >> kTypeShift) & 3);
+      const auto script = static_cast<TContentLanguage>((bits >> kScriptShift) & 3);
       if (tag <= static_cast<std::uint8_t>(TOpenTag::Script)) tag_ = static_cast<TOpenTag>(tag);
       if (tag_ != TOpenTag::None && type <= static_cast<std::uint8_t>(TTypeAttribute::Equals)) {
         type_ = static_cast<TTypeAttribute>(type);
       }
-      scriptIsJavaScript_ = tag_ != TOpenTag::Script || ((bits >> kJavaScriptShift) & 1) != 0;
+      if (tag_ == TOpenTag::Script && script != TContentLanguage::Css) script_ = script;
       break;
     }
-    case TEmbeddedMode::Css: css_.UnpackRange(static_cast<std::uint64_t>(own)); break;
-    case TEmbeddedMode::JavaScript: js_.UnpackRange(static_cast<std::uint64_t>(own)); break;
     case TEmbeddedMode::ScriptData: break;
+    default: contents_.UnpackRange(LanguageOf(mode_), own); break;
   }
 }
 
@@ -179,7 +149,7 @@ void THTMLEmbeddingScanner::ClearRange() {
   mode_ = TEmbeddedMode::Html;
   tag_ = TOpenTag::None;
   type_ = TTypeAttribute::Other;
-  scriptIsJavaScript_ = true;
+  script_ = TContentLanguage::JavaScript;
 }
 
 void THTMLEmbeddingScanner::StartLine(std::string_view line, int lineNumber) {
@@ -195,13 +165,7 @@ void THTMLEmbeddingScanner::StartLine(std::string_view line, int lineNumber) {
     return;
   }
   // A content going on from the line above: its scanner's state runs on.
-  lineDone_ = false;
-  dataDone_ = false;
-  offset_ = 0;
-  contentEnd_ = ContentEnd(0);
-  const std::string_view part = line_.substr(0, contentEnd_ == std::string_view::npos ? line_.size() : contentEnd_);
-  if (mode_ == TEmbeddedMode::Css) css_.StartLine(part, lineNumber_);
-  if (mode_ == TEmbeddedMode::JavaScript) js_.StartLine(part, lineNumber_);
+  StartPart(0, false);
   Settle();
 }
 
@@ -211,20 +175,11 @@ void THTMLEmbeddingScanner::NextContentToken() {
     const std::string_view close = html_.TokenView();
     StartContent(static_cast<std::size_t>(close.data() - line_.data()) + close.size());
   } else {
-    switch (mode_) {
-      case TEmbeddedMode::Html: return;  // NextToken reads mark-up itself
-      case TEmbeddedMode::Css:
-        if (lineDone_) return;
-        css_.NextToken();
-        break;
-      case TEmbeddedMode::JavaScript:
-        if (lineDone_) return;
-        js_.NextToken();
-        break;
-      case TEmbeddedMode::ScriptData:
-        if (lineDone_) return;
-        dataDone_ = true;
-        break;
+    if (mode_ == TEmbeddedMode::Html || lineDone_) return;  // NextToken reads mark-up itself
+    if (mode_ == TEmbeddedMode::ScriptData) {
+      dataDone_ = true;
+    } else {
+      contents_.Scanner(LanguageOf(mode_)).NextToken();
     }
   }
   Settle();
@@ -239,60 +194,50 @@ void THTMLEmbeddingScanner::StartHtml(std::size_t from) {
 }
 
 void THTMLEmbeddingScanner::StartContent(std::size_t from) {
-  mode_ = tag_ == TOpenTag::Style  ? TEmbeddedMode::Css
-          : scriptIsJavaScript_ ? TEmbeddedMode::JavaScript
-                                : TEmbeddedMode::ScriptData;
+  mode_ = tag_ == TOpenTag::Style                   ? TEmbeddedMode::Css
+          : script_ == TContentLanguage::JavaScript ? TEmbeddedMode::JavaScript
+          : script_ == TContentLanguage::Json       ? TEmbeddedMode::Json
+                                                    : TEmbeddedMode::ScriptData;
   tag_ = TOpenTag::None;
   type_ = TTypeAttribute::Other;
-  scriptIsJavaScript_ = true;
+  script_ = TContentLanguage::JavaScript;
+  StartPart(from, true);
+}
+
+void THTMLEmbeddingScanner::StartPart(std::size_t from, bool fresh) {
   lineDone_ = false;
   dataDone_ = false;
   offset_ = from;
   contentEnd_ = ContentEnd(from);
   const std::size_t end = contentEnd_ == std::string_view::npos ? line_.size() : contentEnd_;
-  const std::string_view part = line_.substr(from, end - from);
-  if (mode_ == TEmbeddedMode::Css) {
-    css_.ClearRange();
-    css_.StartLine(part, lineNumber_);
-  } else if (mode_ == TEmbeddedMode::JavaScript) {
-    js_.ClearRange();
-    js_.StartLine(part, lineNumber_);
+  if (mode_ != TEmbeddedMode::ScriptData) {
+    contents_.StartPart(LanguageOf(mode_), line_.substr(from, end - from), lineNumber_, fresh);
   }
 }
 
 void THTMLEmbeddingScanner::Settle() {
   for (;;) {
-    const TCustomScanner* inner = nullptr;
-    int base = 0;
-    switch (mode_) {
-      case TEmbeddedMode::Html: return;  // the HTML scanner holds the token
-      case TEmbeddedMode::Css:
-        inner = &css_;
-        base = kCssKinds;
-        break;
-      case TEmbeddedMode::JavaScript:
-        inner = &js_;
-        base = kJsKinds;
-        break;
-      case TEmbeddedMode::ScriptData: {
-        const std::size_t end = contentEnd_ == std::string_view::npos ? line_.size() : contentEnd_;
-        if (!dataDone_ && end > offset_) {
-          tokenPos_ = offset_;
-          tokenEnd_ = end;
-          kind_ = static_cast<int>(THtmlTokenKind::Text);
-          attribute_ = html_.TextAttri();
-          return;
-        }
-        break;
+    if (mode_ == TEmbeddedMode::Html) return;  // the HTML scanner holds the token
+    if (mode_ == TEmbeddedMode::ScriptData) {
+      const std::size_t end = contentEnd_ == std::string_view::npos ? line_.size() : contentEnd_;
+      if (!dataDone_ && end > offset_) {
+        tokenPos_ = offset_;
+        tokenEnd_ = end;
+        kind_ = static_cast<int>(THtmlTokenKind::Text);
+        attribute_ = html_.TextAttri();
+        return;
       }
-    }
-    if (inner && !inner->LineDone()) {
-      const std::string_view view = inner->TokenView();
-      tokenPos_ = static_cast<std::size_t>(view.data() - line_.data());
-      tokenEnd_ = tokenPos_ + view.size();
-      kind_ = base + inner->TokenKind();
-      attribute_ = inner->TokenAttribute();
-      return;
+    } else {
+      const TContentLanguage language = LanguageOf(mode_);
+      const TCustomScanner& inner = contents_.Scanner(language);
+      if (!inner.LineDone()) {
+        const std::string_view view = inner.TokenView();
+        tokenPos_ = static_cast<std::size_t>(view.data() - line_.data());
+        tokenEnd_ = tokenPos_ + view.size();
+        kind_ = kCssKinds + TEmbeddedLanguages::KindBase(language) + inner.TokenKind();
+        attribute_ = inner.TokenAttribute();
+        return;
+      }
     }
     // This line's part of the content is over.
     if (contentEnd_ == std::string_view::npos) {
@@ -327,7 +272,7 @@ void THTMLEmbeddingScanner::TrackTag(THtmlRange before) {
            : EqualsIgnoringCase(name, "script") ? TOpenTag::Script
                                                 : TOpenTag::None;
     type_ = TTypeAttribute::Other;
-    scriptIsJavaScript_ = true;
+    script_ = TContentLanguage::JavaScript;
     return;
   }
   if (tag_ == TOpenTag::None) return;
@@ -349,7 +294,7 @@ void THTMLEmbeddingScanner::TrackTag(THtmlRange before) {
       }
       break;
     case THtmlTokenKind::Value:
-      if (type == TTypeAttribute::Equals) scriptIsJavaScript_ = IsJavaScriptType(html_.TokenView());
+      if (type == TTypeAttribute::Equals) script_ = ScriptLanguage(html_.TokenView());
       break;
     default: break;
   }

@@ -2,8 +2,9 @@
 #pragma once
 // HTML with the languages it embeds: reads a page as the HTML scanner does,
 // and hands the content of <style> to the CSS scanner and the content of a
-// JavaScript <script> to the JavaScript scanner. The tags, and everything
-// outside those contents, give the HTML scanner's tokens exactly.
+// JavaScript or JSON <script> (an import map, linked data) to the JavaScript
+// or JSON scanner. The tags, and everything outside those contents, give the
+// HTML scanner's tokens exactly.
 //
 // A content ends where the HTML standard's tokenizer ends it: at the first
 // "</style" or "</script", in any letter case, followed by white space, "/",
@@ -17,9 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "scan/css_scanner.h"
+#include "scan/embedded_languages.h"
 #include "scan/html_scanner.h"
-#include "scan/js_scanner.h"
 #include "scan/scanner_base.h"
 
 namespace varnel {
@@ -30,15 +30,18 @@ enum class TEmbeddedMode : std::uint8_t {
   Css = 1,         // the content of <style>
   JavaScript = 2,  // the content of a script that is JavaScript
   ScriptData = 3,  // the content of a script of another type: plain text
+  Json = 4,        // the content of a script that is JSON
 };
 
 class THTMLEmbeddingScanner final : public TCustomScanner {
  public:
-  // Token kinds: the HTML scanner's own, then the CSS scanner's from kCssKinds
-  // and the JavaScript scanner's from kJsKinds, each its kind added.
+  // Token kinds: the HTML scanner's own, then the CSS scanner's from kCssKinds,
+  // the JavaScript scanner's from kJsKinds and the JSON scanner's from
+  // kJsonKinds, each its kind added.
   static constexpr int kCssKinds = static_cast<int>(THTMLScanner::KindCount);
-  static constexpr int kJsKinds = kCssKinds + static_cast<int>(TCSSScanner::KindCount);
-  static constexpr std::size_t KindCount = kJsKinds + TJSScanner::KindCount;
+  static constexpr int kJsKinds = kCssKinds + TEmbeddedLanguages::kJsKinds;
+  static constexpr int kJsonKinds = kCssKinds + TEmbeddedLanguages::kJsonKinds;
+  static constexpr std::size_t KindCount = kCssKinds + TEmbeddedLanguages::KindCount;
 
   THTMLEmbeddingScanner();
 
@@ -48,7 +51,7 @@ class THTMLEmbeddingScanner final : public TCustomScanner {
   // language's own.
   std::string_view ClassName() const override { return THTMLScanner::StaticClass().Name; }
 
-  // The three scanners' attributes: HTML's, then CSS's, then JavaScript's.
+  // The scanners' attributes: HTML's, then CSS's, JavaScript's and JSON's.
   int AttributeCount() const override;
   TTokenAttributes* AttributeAt(int index) const override;
   TTokenAttributes* RoleAttribute(int role) const override { return html_.RoleAttribute(role); }
@@ -102,12 +105,14 @@ class THTMLEmbeddingScanner final : public TCustomScanner {
   void TrackTag(THtmlRange before);
   void StartHtml(std::size_t from);
   void StartContent(std::size_t from);
+  // Reads the content's part of the line from `from`, from the cleared state
+  // of its language where `fresh`.
+  void StartPart(std::size_t from, bool fresh);
   // Where the content that started before `from` ends on this line, or npos.
   std::size_t ContentEnd(std::size_t from) const;
 
   THTMLScanner html_;
-  TCSSScanner css_;
-  TJSScanner js_;
+  TEmbeddedLanguages contents_;
   std::string_view line_;
   int lineNumber_ = 0;
   std::size_t offset_ = 0;      // where the part the active scanner reads starts
@@ -123,7 +128,8 @@ class THTMLEmbeddingScanner final : public TCustomScanner {
   TEmbeddedMode mode_ = TEmbeddedMode::Html;
   TOpenTag tag_ = TOpenTag::None;
   TTypeAttribute type_ = TTypeAttribute::Other;
-  bool scriptIsJavaScript_ = true;
+  // The language of the script whose start tag is read; None: plain text.
+  TContentLanguage script_ = TContentLanguage::JavaScript;
 };
 
 // Adds THTMLEmbeddingScanner to ScannerRegistry unless it is there.

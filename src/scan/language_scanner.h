@@ -126,9 +126,10 @@ class TLanguageScanner : public TCustomScanner {
   void UnpackRange(std::uint64_t bits) { Language::kStateFields.Unpack(bits, state_); }
   void ClearRange() final;
   std::string RangeName(std::intptr_t range) const final;
+  // The attribute of a kind's tokens; none for LineEnd.
+  TTokenAttributes* AttributeOf(TKind kind) const { return attributes_[static_cast<std::size_t>(kind)]; }
 
  protected:
-  TTokenAttributes* AttributeOf(TKind kind) const { return attributes_[static_cast<std::size_t>(kind)]; }
   // The byte at `index`, 0 past the line's end.
   unsigned char At(std::size_t index) const {
     return index < line_.size() ? static_cast<unsigned char>(line_[index]) : 0;

@@ -324,7 +324,7 @@ class MainWindowTest : public QObject {
     QVERIFY(converted("html1-"));
   }
 
-  // "Colour CSS and JavaScript inside HTML", off at first, colours a page's
+  // "Colour CSS and JavaScript inside HTML and SVG", off at first, colours a page's
   // inline style sheet and script on Convert while checked, and only then.
   void embeddedItem() {
     Harness h(clipboard_);
@@ -336,7 +336,7 @@ class MainWindowTest : public QObject {
     };
     auto* item = h.form->findChild<QAction*>(QStringLiteral("ColourEmbedded1"));
     QVERIFY(item && item->isCheckable() && !item->isChecked());
-    QCOMPARE(item->text(), QStringLiteral("Colour CSS and JavaScript inside HTML"));
+    QCOMPARE(item->text(), QStringLiteral("Colour CSS and JavaScript inside HTML and SVG"));
     QVERIFY(h.Run(QStringLiteral("BitBtn3")));
     QVERIFY(!coloured());
     QVERIFY(h.Run(QStringLiteral("ColourEmbedded1")));

@@ -4,7 +4,7 @@
 //   varnel_token_dump [--embedded] [-l LANGUAGE] FILE...
 // Each file is scanned as one document, from a fresh state, in the language
 // given or else the one its name chooses; with --embedded, together with the
-// languages that one embeds (CSS and JavaScript inside HTML).
+// languages that one embeds (CSS, JavaScript and JSON inside HTML and SVG).
 
 #include <fstream>
 #include <iostream>

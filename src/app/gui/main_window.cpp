@@ -534,7 +534,7 @@ void TForm1::CreateMenu() {
     if (*kind.Language) languageItem(kind.Language, QString::fromUtf8(kind.Title));
   }
   languageMenu->addSeparator();
-  QAction* embedded = languageMenu->addAction(tr("Colour CSS and JavaScript inside HTML"));
+  QAction* embedded = languageMenu->addAction(tr("Colour CSS and JavaScript inside HTML and SVG"));
   embedded->setObjectName(QStringLiteral("ColourEmbedded1"));
   embedded->setCheckable(true);
   connect(embedded, &QAction::toggled, this, [this](bool on) {
