@@ -192,12 +192,17 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
   bool readerGone = false;
   const bool converted = Reported(err, {}, [&] {
     try {
-      const std::unique_ptr<TCustomScanner> scanner =
-          MakeScanner(ChooseLanguage(options.language, input, options.embedded));
+      std::unique_ptr<TCustomScanner> scanner;
       TExporterHTML exporter;
       ApplyPageOptions(exporter, options);
       const std::string title = options.title ? *options.title : kConvertTitle;
-      SetUpExport(exporter, *scanner, title);
+      const auto useLanguage = [&](const TScannerClass& automatic) {
+        scanner = MakeScanner(ChooseLanguage(options.language, automatic, options.embedded));
+        SetUpExport(exporter, *scanner, title);
+      };
+      // A name that says nothing of the language leaves it to the text's first
+      // and last lines, so the page's head waits for the text.
+      if (!TextChoosesLanguage(options.language, input)) useLanguage(LanguageForFile(input));
       // Only a desktop's clipboard outlives the run: any other is not worth
       // holding the whole page for, which then goes to its file or stream as
       // it is made and is let go of.
@@ -225,7 +230,7 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
       const auto startStream = [&] {
         if (!IsStreamOutput(output)) return;
         openOutput();
-        if (!file || !file->InOrder()) return;
+        if (!scanner || !file || !file->InOrder()) return;
         if (std::optional<std::string> header = exporter.HeaderOfAnyText()) file->TakeAhead(std::move(*header));
       };
       const bool fromStandardInput = input == kStandardStream;
@@ -234,6 +239,7 @@ int RunBatch(const std::string& input, const std::string& output, TClipboard& cl
                                                     : "Cannot open file \"" + QuotedName(AbsolutePath(input)) + "\". ";
       std::optional<TExportText> text;
       text.emplace(std::move(bytes), encoding, failure, options.tabSize);
+      if (!scanner) useLanguage(LanguageForFile(input, text->Lines()));
       // What the warnings need of the source, which is let go as soon as the
       // page is made: the page file is written and flushed after that.
       const std::string warnings = Warnings(text->Lines(), text->FromUtf16(), encoding, {});
@@ -346,7 +352,8 @@ int RunMany(const std::vector<std::string>& files, const std::string& folder, st
       const bool converted = Reported(report, files[i], [&] {
         const TExportText text(ReadWholeFile(files[i]), encoding,
                                "Cannot open file \"" + QuotedName(AbsolutePath(files[i])) + "\". ", options.tabSize);
-        const TScannerClass* language = &ChooseLanguage(options.language, files[i], options.embedded);
+        const TScannerClass* language =
+            &ChooseLanguage(options.language, LanguageForFile(files[i], text.Lines()), options.embedded);
         std::unique_ptr<TCustomScanner>& scanner = worker.scanners[language];
         if (!scanner) scanner = MakeScanner(*language);
         // The folder is made only for a page to write.

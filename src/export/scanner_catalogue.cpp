@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "export/fixed_runs.h"
+#include "export/language_signs.h"
 #include "platform/errors.h"
 #include "scan/css_scanner.h"
 #include "scan/html_embedding_scanner.h"
@@ -68,14 +69,42 @@ const TScannerList& Languages() {
 
 const TScannerClass* FindLanguage(std::string_view name) { return Languages().FindLanguage(name); }
 
+namespace {
+
+// Standard input has no name.
+std::string_view NameOf(std::string_view fileName) { return fileName == "-" ? std::string_view() : fileName; }
+
+bool IsAuto(std::string_view choice) { return choice.empty() || choice == "auto"; }
+
+// No extension, and no whole name a language claims: the text may tell.
+bool NameSaysNothing(std::string_view fileName) {
+  return FileExtension(fileName).empty() && !Languages().LanguageForFile(NameOf(fileName));
+}
+
+}  // namespace
+
 const TScannerClass& LanguageForFile(std::string_view fileName) {
-  const TScannerClass* kind = Languages().LanguageForFile(fileName == "-" ? std::string_view() : fileName);
+  const TScannerClass* kind = Languages().LanguageForFile(NameOf(fileName));
   return kind ? *kind : kCatalogue[0].kind();
 }
 
+const TScannerClass& LanguageForFile(std::string_view fileName, const TLineSource& text) {
+  if (!NameSaysNothing(fileName)) return LanguageForFile(fileName);
+  const TScannerClass* kind = LanguageOfSigns(text, Languages());
+  return kind ? *kind : kCatalogue[0].kind();
+}
+
+bool TextChoosesLanguage(std::string_view choice, std::string_view fileName) {
+  return IsAuto(choice) && NameSaysNothing(fileName);
+}
+
 const TScannerClass& ChooseLanguage(std::string_view choice, std::string_view fileName, bool embedded) {
-  const TScannerClass* kind = &LanguageForFile(fileName);
-  if (!choice.empty() && choice != "auto") {
+  return ChooseLanguage(choice, LanguageForFile(fileName), embedded);
+}
+
+const TScannerClass& ChooseLanguage(std::string_view choice, const TScannerClass& automatic, bool embedded) {
+  const TScannerClass* kind = &automatic;
+  if (!IsAuto(choice)) {
     kind = FindLanguage(choice);
     if (!kind) throw Exception(UnknownLanguageMessage(choice));
   }
@@ -127,7 +156,7 @@ std::string LanguageList() {
     if (&kind == &kCatalogue[0].kind()) line += ", and every other file and standard input";
     list += line + '\n';
   }
-  return list;
+  return list + '\n' + std::string(LanguageSignsNote());
 }
 
 }  // namespace varnel

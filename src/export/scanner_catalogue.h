@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "scan/scanner_base.h"
+#include "text/line_source.h"
 
 namespace varnel {
 
@@ -28,10 +29,18 @@ const TScannerClass* FindLanguage(std::string_view name);
 // The language of a file by its name's extension; html for any other name and
 // for standard input ("-").
 const TScannerClass& LanguageForFile(std::string_view fileName);
-// The language `choice` names, or for "auto" the one of the file; with
-// `embedded`, WithEmbeddedLanguages of it. An unknown name fails with
-// "unknown language "NAME": use auto, html, css, javascript".
+// The same, but a name that says nothing (no extension, and no whole name a
+// language claims; standard input) goes by the signs in its text
+// (language_signs.h) before it is html.
+const TScannerClass& LanguageForFile(std::string_view fileName, const TLineSource& text);
+// Whether auto, with `choice`, needs the text of a file of this name: the
+// page's head waits for it.
+bool TextChoosesLanguage(std::string_view choice, std::string_view fileName);
+// The language `choice` names, or for "auto" the one of the file (or
+// `automatic`); with `embedded`, WithEmbeddedLanguages of it. An unknown name
+// fails with "unknown language "NAME": use auto, html, css, javascript".
 const TScannerClass& ChooseLanguage(std::string_view choice, std::string_view fileName, bool embedded = false);
+const TScannerClass& ChooseLanguage(std::string_view choice, const TScannerClass& automatic, bool embedded = false);
 // The message of that failure.
 std::string UnknownLanguageMessage(std::string_view name);
 
@@ -47,8 +56,8 @@ std::unique_ptr<TCustomScanner> MakeScanner(const TScannerClass& language);
 // for its type when the catalogue has one.
 void UseScanner(TCustomExporter& exporter, TCustomScanner& scanner);
 
-// One line per language: its name and the extensions that choose it, as
-// `varnel --list-languages` prints them.
+// One line per language: its name and the extensions that choose it, then
+// what a name with none goes by, as `varnel --list-languages` prints them.
 std::string LanguageList();
 
 }  // namespace varnel

@@ -142,17 +142,18 @@ const TScannerClass* TScannerList::FindLanguage(std::string_view name) const {
   return nullptr;
 }
 
-const TScannerClass* TScannerList::LanguageForFile(std::string_view fileName) const {
-  const size_t slash = fileName.find_last_of('/');
-  const std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+std::string_view FileExtension(std::string_view fileName) {
+  const std::string_view base = fileName.substr(fileName.find_last_of('/') + 1);
   const size_t dot = base.find_last_of('.');
   // A name that only starts with a dot (".profile") has no extension.
-  const std::string extension = dot == std::string_view::npos || dot == 0 ? std::string() : SortKey(base.substr(dot + 1));
-  const std::string wholeName = SortKey(base);
-  const TScannerClass* first = nullptr;
+  return dot == std::string_view::npos || dot == 0 ? std::string_view() : base.substr(dot + 1);
+}
+
+const TScannerClass* TScannerList::LanguageForFile(std::string_view fileName) const {
+  const std::string extension = SortKey(FileExtension(fileName));
+  const std::string wholeName = SortKey(fileName.substr(fileName.find_last_of('/') + 1));
   for (const TScannerClass* kind : kinds_) {
     if (!*kind->Language) continue;
-    if (!first) first = kind;
     std::string_view listed = kind->Extensions;
     while (!listed.empty()) {
       const size_t blank = listed.find(' ');
@@ -161,7 +162,7 @@ const TScannerClass* TScannerList::LanguageForFile(std::string_view fileName) co
       listed = blank == std::string_view::npos ? std::string_view() : listed.substr(blank + 1);
     }
   }
-  return first;
+  return nullptr;
 }
 
 std::string TScannerList::LanguageNames() const {

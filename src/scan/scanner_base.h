@@ -146,9 +146,8 @@ class TScannerList {
   // The kind whose language has this name, letter case ignored; none for an
   // unknown name or one no kind has.
   const TScannerClass* FindLanguage(std::string_view name) const;
-  // The kind a file of this name is read as: the one that lists its extension
-  // or its whole name (letter case ignored), else the first kind with a
-  // language. Standard input has no name.
+  // The kind that lists the extension or the whole name of a file of this
+  // name (letter case ignored); none for a name no kind claims.
   const TScannerClass* LanguageForFile(std::string_view fileName) const;
   // The languages' names, separated by ", ".
   std::string LanguageNames() const;
@@ -158,6 +157,10 @@ class TScannerList {
 };
 
 TScannerList& ScannerRegistry();
+
+// The extension of a file name's last part, without its dot; empty when it
+// has none (".profile" has none).
+std::string_view FileExtension(std::string_view fileName);
 
 // The length of `line` up to its first NUL: nothing after one reaches the page.
 // Lines are short and many: a word at a time here (a word holds a zero byte

@@ -285,8 +285,9 @@ class MainWindowTest : public QObject {
   }
 
   // The Language menu: one item checked at a time; Convert reads the source in
-  // the language it names, Auto by the loaded file's name, and pasted or
-  // typed text as HTML. The output editor colours the page as HTML all along.
+  // the language it names, Auto by the loaded file's name (or its text, for a
+  // name with no extension), and pasted or typed text as HTML. The output
+  // editor colours the page as HTML all along.
   void languageMenu() {
     Harness h(clipboard_);
     const std::string sheet = "@media print { a::after { content: \"x\"; } }";
@@ -320,6 +321,15 @@ class MainWindowTest : public QObject {
     QVERIFY(h.Run(QStringLiteral("BitBtn2")));
     QVERIFY(converted("css-at-rule\">@media"));
     QGuiApplication::clipboard()->setText(QString::fromStdString(sheet));
+    QVERIFY(h.Run(QStringLiteral("BitBtn1")));
+    QVERIFY(converted("html1-"));
+    // A loaded file with no extension goes by its text; pasted text does not.
+    const std::string marked = "/* -*- css -*- */\n" + sheet;
+    testing::WriteFile(dir.File("print"), marked);
+    h.answers << QString::fromStdString(dir.File("print"));
+    QVERIFY(h.Run(QStringLiteral("BitBtn2")));
+    QVERIFY(converted("css-at-rule\">@media"));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(marked));
     QVERIFY(h.Run(QStringLiteral("BitBtn1")));
     QVERIFY(converted("html1-"));
   }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The manual page lists exactly the options that `varnel --help` lists and the
-# file name extensions that `varnel --list-languages` gives, names the same
-# version, and renders without warnings within 80 columns. Whoever adds an
-# option to --help, or a language to the catalogue, adds it to docs/varnel.1
-# too, or this fails naming it.
+# file name extensions that `varnel --list-languages` gives, names each of its
+# languages and the same version, and renders without warnings within 80
+# columns. Whoever adds an option to --help, or a language to the catalogue,
+# adds it to docs/varnel.1 too, or this fails naming it.
 #   manual_page_test.sh PROGRAM MANUAL_PAGE
 set -euo pipefail
 program=$1
@@ -43,28 +43,33 @@ if [ -n "$extra" ]; then
   fail "the manual page lists options --help does not:" $extra
 fi
 
-# The extensions that choose a language other than the one every other file
-# is read as (its line says so), from the catalogue through --list-languages.
-catalogue_extensions=$("$program" --list-languages | grep -v 'every other file' | tr ' ,' '\n\n' |
-  grep -E '^\.[A-Za-z0-9]+$' | sort -u)
+# The languages and the extensions that choose one other than the one every
+# other file is read as (the first, html, whose line says so), from the
+# catalogue through --list-languages.
+languages=$(catalogue_languages "$program")
+catalogue_names=$(awk '{ print $1 }' <<<"$languages" | sort)
+catalogue_extensions=$(tail -n +2 <<<"$languages" | tr ' ' '\n' | grep -E '^\.' | sort -u || true)
 [ -n "$catalogue_extensions" ] || fail "could not read extensions from '$program --list-languages'"
 
-# The extensions the page sets in bold (.B and .BR lines, quoted separators
-# left out) in DESCRIPTION, or in the item of the option --language.
-page_extensions() {
+# The words the page sets in bold (.B and .BR lines, quoted separators left
+# out, a trailing comma or stop dropped) in DESCRIPTION, or in the item of the
+# option --language.
+page_bold_words() {
   awk -v part="$1" '/^\.SH/ { on = (part == "DESCRIPTION" && $2 == "DESCRIPTION"); tag = 0; next }
                     part == "--language" && /^\.TP/ { on = 0; tag = 1; next }
                     tag { on = /\\-\\-language/; tag = 0 }
                     on' "$page" |
-    grep -E '^\.BR? ' | sed -E 's/^\.BR? //; s/"[^"]*"/ /g' | tr ' ' '\n' |
-    grep -E '^\.[A-Za-z0-9]+[,;.]?$' | sed -E 's/[,;.]$//' | sort -u || true
+    grep -E '^\.BR? ' | sed -E 's/^\.BR? //; s/"[^"]*"/ /g' | tr ' ' '\n' | sed -E 's/[,;.)]+$//' | sort -u || true
 }
 for part in DESCRIPTION --language; do
-  named=$(page_extensions "$part")
+  named=$(page_bold_words "$part" | grep -E '^\.[A-Za-z0-9]+$' || true)
   if [ "$named" != "$catalogue_extensions" ]; then
     fail "the manual page's $part names the extensions [" $named "], --list-languages gives [" $catalogue_extensions "]"
   fi
 done
+# The item of --language names every language, as -l takes it.
+unnamed=$(comm -23 <(echo "$catalogue_names") <(page_bold_words --language))
+[ -z "$unnamed" ] || fail "the manual page's --language does not name the languages:" $unnamed
 
 version=$("$program" --version)
 if ! grep -qE "^\.TH VARNEL 1 [^ ]+ \"$version\"" "$page"; then

@@ -8,3 +8,14 @@ fail() {
   echo "FAIL: $*" >&2
   status=1
 }
+
+# The languages `varnel --list-languages` gives, a line each: the name, then
+# the file names that choose it (extensions and whole names, each with its
+# dot), sorted. The list ends at its first blank line.
+catalogue_languages() {
+  local name names
+  "$1" --list-languages | awk 'NF == 0 { exit } { sub(/,.*/, ""); print }' |
+    while read -r name names; do
+      echo "$name" $(tr ' ' '\n' <<<"$names" | sort)
+    done
+}

@@ -478,6 +478,27 @@ TEST(CommandLine, LanguageOnEveryForm) {
   EXPECT_EQ(list.out.rfind("html        .html .htm .xhtml, and every other file and standard input\n", 0), 0u);
 }
 
+// A name that says nothing of the language leaves it to the text: an XML
+// declaration read from standard input, or from a file with no extension, to
+// a stream, a file or with -d, is XML, while a .txt file of the same text is
+// HTML, and -l wins over the text.
+TEST(CommandLine, TextChoosesTheLanguageWhereTheNameSaysNothing) {
+  TempDir dir;
+  const std::string text = "<?xml version=\"1.0\"?>\n<feed xmlns:a=\"urn:a\"><a:b c='d'>&amp;</a:b></feed>\n";
+  WriteFile(dir.File("feed.txt"), text);
+  WriteFile(dir.File("feed"), text);
+  const std::string asXml = testing::RunVarnel(dir, {"-l", "xml", "feed.txt", "-"}).out;
+  const std::string asHtml = testing::RunVarnel(dir, {"-l", "html", "feed.txt", "-"}).out;
+  ASSERT_NE(asXml, asHtml);
+  EXPECT_EQ(testing::RunVarnel(dir, {"feed.txt", "-"}).out, asHtml);
+  EXPECT_EQ(RunScript(dir, "\"$VARNEL\" - - < feed.txt").out, asXml);
+  EXPECT_EQ(RunScript(dir, "\"$VARNEL\" - page.html < feed.txt && cat page.html").out, asXml);
+  EXPECT_EQ(RunScript(dir, "\"$VARNEL\" -l html - - < feed.txt").out, asHtml);
+  EXPECT_EQ(testing::RunVarnel(dir, {"feed", "-"}).out, asXml);
+  ASSERT_EQ(testing::RunVarnel(dir, {"-d", "out", "feed"}).status, 0);
+  EXPECT_EQ(ReadFile(dir.File("out/feed.html")), asXml);
+}
+
 // --embedded colours a page's inline style sheet and script, on a file, on
 // standard input and with -d; without it the page is plain html's, and a
 // language that embeds none is unchanged by it. A .js file is JavaScript.

@@ -3,8 +3,9 @@
 // golden token files:
 //   varnel_token_dump [--embedded] [-l LANGUAGE] FILE...
 // Each file is scanned as one document, from a fresh state, in the language
-// given or else the one its name chooses; with --embedded, together with the
-// languages that one embeds (CSS, JavaScript and JSON inside HTML and SVG).
+// given or else the one auto chooses (by its name, or by its text where the
+// name says nothing); with --embedded, together with the languages that one
+// embeds (CSS, JavaScript and JSON inside HTML and SVG).
 
 #include <fstream>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "export/scanner_catalogue.h"
+#include "text/text_lines.h"
 #include "token_trace.h"
 
 int main(int argc, char** argv) {
@@ -47,7 +49,8 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const varnel::TScannerClass& chosen = varnel::ChooseLanguage(language, argv[i]);
+    const varnel::TTextLines lines(text, varnel::TEncodingChoice::Auto, {});
+    const varnel::TScannerClass& chosen = varnel::ChooseLanguage(language, varnel::LanguageForFile(argv[i], lines));
     const auto scanner = varnel::MakeScanner(embedded ? varnel::WithEmbeddedLanguages(chosen) : chosen);
     if (argc - first > 1) std::cout << "== " << argv[i] << '\n';
     std::cout << varnel::trace::TraceTokens(*scanner, varnel::trace::SplitLines(text));

@@ -254,7 +254,7 @@ QUrl TForm1::UserGuideUrl() { return GuidePageUrl(kUserGuideFile); }
 QUrl TForm1::ConvertersPageUrl() { return GuidePageUrl(kConvertersPageFile); }
 
 TForm1::TForm1(TClipboard& clipboard, TWindowServices services, QWidget* parent)
-    : QMainWindow(parent), clipboard_(clipboard), services_(std::move(services)) {
+    : QMainWindow(parent), clipboard_(clipboard), services_(std::move(services)), autoLanguage_(&LanguageForFile({})) {
   InitialiseGuiResources();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Varnel"));
@@ -568,7 +568,7 @@ void TForm1::CreateStatusBar() {
 void TForm1::ShowSourceFacts() {
   if (!status_) return;
   // The languages inside HTML are read by a scanner of no title of its own.
-  const TScannerClass& language = ChooseLanguage(language_, sourceName_);
+  const TScannerClass& language = ChooseLanguage(language_, *autoLanguage_);
   const QString title = QString::fromUtf8(language.Title);
   status_->ShowLanguage(&SourceLanguage() == &language ? title : tr("%1 with CSS and JavaScript").arg(title));
   // Counted in the view: Scintilla tells of a change by hand before the
@@ -713,7 +713,7 @@ void TForm1::FormCreate() {
   exporter_ = std::make_unique<TExporterHTML>();
 }
 
-const TScannerClass& TForm1::SourceLanguage() const { return ChooseLanguage(language_, sourceName_, embedded_); }
+const TScannerClass& TForm1::SourceLanguage() const { return ChooseLanguage(language_, *autoLanguage_, embedded_); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   // Close is the window's cancel button: Escape on any button runs it.
@@ -784,6 +784,7 @@ void TForm1::BitBtn1Click() {
     codeEditor3_->ClearEditor();
     bitBtn4_->hide();
     sourceName_.clear();
+    autoLanguage_ = &LanguageForFile(sourceName_);
     ShowFromTop(*codeEditor1_);
     setWindowTitle(QStringLiteral("Varnel"));
     ShowSourceFacts();
@@ -865,6 +866,7 @@ bool TForm1::LoadSource(const QString& name) {
     }
   });
   sourceName_ = FileNameBytes(name);
+  autoLanguage_ = &LanguageForFile(sourceName_, codeEditor1_->Lines());
   codeEditor3_->ClearEditor();
   bitBtn4_->hide();
   ShowFromTop(*codeEditor1_);

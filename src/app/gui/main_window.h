@@ -210,6 +210,9 @@ class TForm1 final : public QMainWindow {
   bool replacingSource_ = false;
   bool askingForPage_ = false;  // a close by Escape asks for an edited page too
   std::string sourceName_;         // the file loaded into the source; empty for other text
+  // What Auto reads the source as: the loaded file's language, by its name or,
+  // where that says nothing, by its text as loaded; html for other text.
+  const TScannerClass* autoLanguage_;
   std::shared_ptr<TConversion> conversion_;  // the one running, not cancelled
   std::jthread exportThread_;                // the last export's
   QTimer* progressDelay_ = nullptr;

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A text whose name says nothing of its language names it itself: a #! line,
+// an Emacs or Vim mode line, an XML declaration; anything else, and any name
+// with an extension, leaves auto where the name puts it.
+
+#include "export/language_signs.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "export/scanner_catalogue.h"
+#include "text/text_lines.h"
+
+namespace varnel {
+namespace {
+
+// The language the signs of `text` name, "" for none.
+std::string SignedLanguage(const std::string& text) {
+  const TTextLines lines(text, TEncodingChoice::Auto, {});
+  const TScannerClass* kind = LanguageOfSigns(lines, Languages());
+  return kind ? kind->Language : "";
+}
+
+std::string Lines(int count, const std::string& line) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line + "\n";
+  return text;
+}
+
+TEST(LanguageSigns, TheTextNamesItsLanguage) {
+  struct Case {
+    std::string text;
+    std::string_view language;
+  };
+  const Case cases[] = {
+      // #! lines that run a JavaScript interpreter, directly or through env.
+      {"#!/usr/bin/node\nconsole.log(1);\n", "javascript"},
+      {"#!/usr/bin/env node\r\nlet a;\r\n", "javascript"},
+      {"#!/usr/bin/env -S deno run --allow-net\n", "javascript"},
+      {"#! /usr/local/bin/bun --hot", "javascript"},
+      {"#!/usr/bin/env NODE_ENV=production node\n", "javascript"},
+      {"#!/bin/sh\nexec node \"$0\"\n", ""},
+      {"#!python\n", ""},
+      {"#!/usr/bin/env python3\n", ""},
+      {"#!/usr/bin/env\n", ""},
+      {"// #!/usr/bin/node\n", ""},
+      // The XML declaration, only at the very start.
+      {"<?xml version=\"1.0\"?>\n<a/>\n", "xml"},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a/>", "xml"},
+      {"<?xml\n  version=\"1.0\"?><a/>", "xml"},
+      {"\n<?xml version=\"1.0\"?>\n", ""},
+      {" <?xml version=\"1.0\"?>\n", ""},
+      {"<!-- <?xml version=\"1.0\"?> -->\n", ""},
+      // Emacs: the first line, or the second after #!; the mode alone or among settings.
+      {"// -*- mode: js; indent-tabs-mode: nil -*-\n", "javascript"},
+      {"/* -*- css -*- */\n", "css"},
+      {"-*- Mode: JSON -*-\n", "json"},
+      {"<!-- -*- nxml-mode -*- -->\n", "xml"},
+      {"#!/bin/sh\n# -*- mode: html -*-\n", "html"},
+      {"text\n-*- mode: css -*-\n", ""},
+      {"-*- coding: utf-8 -*-\n", ""},
+      {"-*- mode: css\n", ""},
+      // Vim: at the line's start or after a blank, in the first or last 5 lines.
+      {"<!-- vim: set ft=xml: -->\n", "xml"},
+      {"// vim: ft=javascript ts=2\n", "javascript"},
+      {"/* vi:set sw=2 syntax=css: */\n", "css"},
+      {"ex: filetype=json\n", "json"},
+      {"{{! vim: set ft=html.mustache : }}\n", "html"},
+      {"vim: ft=svg\n", "xml"},
+      {Lines(20, "x") + "// vim:ts=2:ft=js\n", "javascript"},
+      {Lines(20, "x") + "// vim: ft=js\n" + Lines(4, "y"), "javascript"},
+      {Lines(4, "x") + "// vim: ft=js\n" + Lines(20, "y"), "javascript"},
+      {Lines(5, "x") + "// vim: ft=js\n" + Lines(5, "y"), ""},
+      {"novim: ft=xml\n", ""},
+      {"vim: set ts=2: ft=xml\n", ""},
+      // A name that is no language of ours is no sign: the next one counts.
+      {"# -*- mode: python -*-\n", ""},
+      {"# vim: set ft=python:\n", ""},
+      {"#!/usr/bin/env node\n// -*- mode: typescript -*-\n", "javascript"},
+      // Mode lines come before the #! line and the declaration.
+      {"#!/usr/bin/env node\n// vim: ft=json\n", "json"},
+      {"<?xml version=\"1.0\"?>\n<!-- vim: ft=html -->\n", "html"},
+      // Nothing at all.
+      {"", ""},
+      {"plain text, a few words\n", ""},
+      {"<!DOCTYPE html>\n<p>A page</p>\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(SignedLanguage(c.text), c.language);
+  }
+}
+
+// Only a name that says nothing goes by the text: one with no extension that
+// no language claims as a whole name, and standard input; -l always wins.
+TEST(LanguageSigns, OnlyANameThatSaysNothingGoesByTheText) {
+  const TTextLines xml("<?xml version=\"1.0\"?>\n<a/>\n", TEncodingChoice::Auto, {});
+  const TTextLines plain("<p>text</p>\n", TEncodingChoice::Auto, {});
+  struct Case {
+    std::string_view fileName;
+    std::string_view choice;
+    bool byText;
+    std::string_view language;  // of the XML text
+  };
+  const Case cases[] = {
+      {"-", "auto", true, "xml"},           {"", "auto", true, "xml"},
+      {"/usr/bin/feed", "", true, "xml"},   {"dir.d/.profile", "auto", true, "xml"},
+      {"notes.txt", "auto", false, "html"}, {"style.css", "auto", false, "css"},
+      {".eslintrc", "auto", false, "json"}, {"-", "html", false, "html"},
+      {"feed", "json", false, "json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fileName) + " -l " + std::string(c.choice));
+    EXPECT_EQ(TextChoosesLanguage(c.choice, c.fileName), c.byText);
+    EXPECT_EQ(std::string_view(ChooseLanguage(c.choice, LanguageForFile(c.fileName, xml)).Language), c.language);
+    // Without signs the name decides, as it does without the text.
+    EXPECT_EQ(&ChooseLanguage(c.choice, LanguageForFile(c.fileName, plain)), &ChooseLanguage(c.choice, c.fileName));
+  }
+}
+
+TEST(LanguageSigns, TheLanguageListEndsWithTheSigns) {
+  const std::string list = LanguageList();
+  const std::string note(LanguageSignsNote());
+  ASSERT_GE(list.size(), note.size() + 2);
+  EXPECT_EQ(list.substr(list.size() - note.size() - 2), "\n\n" + note);
+  std::istringstream lines(note);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+}  // namespace
+}  // namespace varnel
