@@ -118,6 +118,11 @@ std::string_view Interpreter(std::string_view line) {
   const std::string_view program = baseName(NextWord(rest));
   if (program != "env") return program;
   for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
+    // The options of env that take a word of their own.
+    if (word == "-u" || word == "--unset" || word == "-C" || word == "--chdir") {
+      NextWord(rest);
+      continue;
+    }
     if (word[0] != '-' && word.find('=') == std::string_view::npos) return baseName(word);
   }
   return {};

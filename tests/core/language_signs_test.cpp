@@ -42,6 +42,8 @@ TEST(LanguageSigns, TheTextNamesItsLanguage) {
       {"#!/usr/bin/env -S deno run --allow-net\n", "javascript"},
       {"#! /usr/local/bin/bun --hot", "javascript"},
       {"#!/usr/bin/env NODE_ENV=production node\n", "javascript"},
+      {"#!/usr/bin/env -u DEBUG node\n", "javascript"},
+      {"#!/usr/bin/env -u node python3\n", ""},
       {"#!/bin/sh\nexec node \"$0\"\n", ""},
       {"#!python\n", ""},
       {"#!/usr/bin/env python3\n", ""},

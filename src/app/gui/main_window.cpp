@@ -528,7 +528,7 @@ void TForm1::CreateMenu() {
       ShowSourceFacts();
     });
   };
-  languageItem("auto", tr("Auto (by file name)"));
+  languageItem("auto", tr("Auto (by file name or text)"));
   for (int i = 0; i < Languages().Count(); ++i) {
     const TScannerClass& kind = *Languages().At(i);
     if (*kind.Language) languageItem(kind.Language, QString::fromUtf8(kind.Title));
