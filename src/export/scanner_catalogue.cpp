@@ -135,25 +135,33 @@ void UseScanner(TCustomExporter& exporter, TCustomScanner& scanner) {
 }
 
 std::string LanguageList() {
+  constexpr size_t kIndent = 12;
+  constexpr size_t kColumns = 80;
   std::string list;
   const TScannerList& languages = Languages();
   for (int i = 0; i < languages.Count(); ++i) {
     const TScannerClass& kind = *languages.At(i);
     if (!*kind.Language) continue;
     std::string line = kind.Language;
-    line.resize(std::max<size_t>(line.size() + 2, 12), ' ');
+    line.resize(std::max<size_t>(line.size() + 2, kIndent), ' ');
     std::string_view extensions = kind.Extensions;
     bool first = true;
     while (!extensions.empty()) {
       const size_t blank = extensions.find(' ');
-      if (!first) line += ' ';
       // A whole file name is listed with its own leading dot.
-      if (extensions[0] != '.') line += '.';
-      line += extensions.substr(0, blank);
+      const std::string name = (extensions[0] != '.' ? "." : "") + std::string(extensions.substr(0, blank));
+      if (!first && line.size() + 1 + name.size() > kColumns) {
+        // A long list goes on under itself, within the terminal's width.
+        list += line + '\n';
+        line.assign(kIndent, ' ');
+      } else if (!first) {
+        line += ' ';
+      }
+      line += name;
       first = false;
       extensions = blank == std::string_view::npos ? std::string_view() : extensions.substr(blank + 1);
     }
-    if (&kind == &kCatalogue[0].kind()) line += ", and every other file and standard input";
+    if (&kind == &kCatalogue[0].kind()) line += ", and every other file";
     list += line + '\n';
   }
   return list + '\n' + std::string(LanguageSignsNote());

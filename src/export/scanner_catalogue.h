@@ -56,8 +56,9 @@ std::unique_ptr<TCustomScanner> MakeScanner(const TScannerClass& language);
 // for its type when the catalogue has one.
 void UseScanner(TCustomExporter& exporter, TCustomScanner& scanner);
 
-// One line per language: its name and the extensions that choose it, then
-// what a name with none goes by, as `varnel --list-languages` prints them.
+// One line per language: its name and the extensions that choose it (a long
+// list goes on in lines of its own, indented, within 80 columns), then what a
+// name with none goes by, as `varnel --list-languages` prints them.
 std::string LanguageList();
 
 }  // namespace varnel

@@ -123,12 +123,13 @@ TEST(LanguageSigns, OnlyANameThatSaysNothingGoesByTheText) {
   }
 }
 
+// The list, long extension lists wrapped, and the note each fit 80 columns.
 TEST(LanguageSigns, TheLanguageListEndsWithTheSigns) {
   const std::string list = LanguageList();
   const std::string note(LanguageSignsNote());
   ASSERT_GE(list.size(), note.size() + 2);
   EXPECT_EQ(list.substr(list.size() - note.size() - 2), "\n\n" + note);
-  std::istringstream lines(note);
+  std::istringstream lines(list);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 

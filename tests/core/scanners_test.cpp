@@ -77,7 +77,7 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
     EXPECT_EQ(std::string(e.what()), "unknown language \"cobol\": use auto, " + Languages().LanguageNames());
   }
   const std::string list = LanguageList();
-  EXPECT_EQ(list.rfind("html        .html .htm .xhtml, and every other file and standard input\n"
+  EXPECT_EQ(list.rfind("html        .html .htm .xhtml, and every other file\n"
                        "css         .css\n"
                        "javascript  .js .mjs .cjs\n",
                        0),

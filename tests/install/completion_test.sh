@@ -64,7 +64,7 @@ expect "varnel notes." "$(printf 'notes.html\nnotes.txt')"
 expect "varnel notes.txt notes.h" "notes.html"
 expect "varnel pa" "pages"
 # auto and every language the catalogue lists.
-expect "varnel -l " "$({ echo auto; "$program" --list-languages | awk 'NF == 0 { exit } { print $1 }'; } | sort)"
+expect "varnel -l " "$({ echo auto; "$program" --list-languages | awk 'NF == 0 { exit } /^[^ ]/ { print $1 }'; } | sort)"
 expect "varnel notes.txt --language c" "css"
 # An option written with "=" waits for its value: no space after the sign.
 expect "varnel --the" "$(printf -- '--theme=\n(nospace)')"

@@ -14,7 +14,10 @@ fail() {
 # dot), sorted. The list ends at its first blank line.
 catalogue_languages() {
   local name names
-  "$1" --list-languages | awk 'NF == 0 { exit } { sub(/,.*/, ""); print }' |
+  # A line that starts with a blank goes on with the line above's extensions.
+  "$1" --list-languages | awk 'NF == 0 { exit } /^ / { line = line $0; next }
+                               { if (line != "") print line; line = $0 }
+                               END { if (line != "") print line }' | sed 's/,.*//' |
     while read -r name names; do
       echo "$name" $(tr ' ' '\n' <<<"$names" | sort)
     done

@@ -475,7 +475,7 @@ TEST(CommandLine, LanguageOnEveryForm) {
   const RunResult list = testing::RunVarnel(dir, {"--list-languages"});
   EXPECT_EQ(list.status, 0);
   EXPECT_EQ(list.out, varnel::LanguageList());
-  EXPECT_EQ(list.out.rfind("html        .html .htm .xhtml, and every other file and standard input\n", 0), 0u);
+  EXPECT_EQ(list.out.rfind("html        .html .htm .xhtml, and every other file\n", 0), 0u);
 }
 
 // A name that says nothing of the language leaves it to the text: an XML
