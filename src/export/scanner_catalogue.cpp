@@ -149,7 +149,8 @@ std::string LanguageList() {
     while (!extensions.empty()) {
       const size_t blank = extensions.find(' ');
       // A whole file name is listed with its own leading dot.
-      const std::string name = (extensions[0] != '.' ? "." : "") + std::string(extensions.substr(0, blank));
+      std::string name(extensions[0] != '.' ? "." : "");
+      name += extensions.substr(0, blank);
       if (!first && line.size() + 1 + name.size() > kColumns) {
         // A long list goes on under itself, within the terminal's width.
         list += line + '\n';
