@@ -19,25 +19,31 @@ constexpr bool IsNameStart(unsigned char c) { return byte_class::Is(c, byte_clas
 constexpr bool IsNameChar(unsigned char c) { return byte_class::Is(c, byte_class::kName | byte_class::kDollar); }
 
 // The reserved words of ECMAScript 2023, those reserved in strict code, and
-// the literals and names that read as keywords. Contextual words (as, async,
-// from, get, meta, of, set, target) stay names: telling where they are
-// keywords takes a parser. "Operand" words are values, after which "/" divides;
-// after the others an expression follows, so "/" starts a regular expression.
+// the literals and names that read as keywords, each with what may follow it.
+// Contextual words (as, async, from, get, meta, of, set, target) stay names:
+// telling where they are keywords takes a parser. Values ("operands") are
+// followed by an operator, so "/" divides; after else, do, try, finally and
+// class a statement or a body follows; after if, while, with and for, the
+// parenthesised head; after the others an expression.
 struct TKeyword {
   std::string_view word;
-  bool operand;
+  TJsContext next;
 };
+constexpr TJsContext kExpr = TJsContext::Regex;
+constexpr TJsContext kOperand = TJsContext::Divide;
+constexpr TJsContext kBody = TJsContext::Statement;
+constexpr TJsContext kHead = TJsContext::Control;
 constexpr TKeyword kKeywords[] = {
-    {"await", false},      {"break", false},     {"case", false},     {"catch", false},     {"class", false},
-    {"const", false},      {"continue", false},  {"debugger", false}, {"default", false},   {"delete", false},
-    {"do", false},         {"else", false},      {"enum", false},     {"export", false},    {"extends", false},
-    {"false", true},       {"finally", false},   {"for", false},      {"function", false},  {"if", false},
-    {"implements", false}, {"import", false},    {"in", false},       {"instanceof", false}, {"interface", false},
-    {"let", false},        {"new", false},       {"null", true},      {"package", false},   {"private", false},
-    {"protected", false},  {"public", false},    {"return", false},   {"static", false},    {"super", true},
-    {"switch", false},     {"this", true},       {"throw", false},    {"true", true},       {"try", false},
-    {"typeof", false},     {"undefined", true},  {"var", false},      {"void", false},      {"while", false},
-    {"with", false},       {"yield", false},
+    {"await", kExpr},      {"break", kExpr},      {"case", kExpr},     {"catch", kExpr},    {"class", kBody},
+    {"const", kExpr},      {"continue", kExpr},   {"debugger", kExpr}, {"default", kExpr},  {"delete", kExpr},
+    {"do", kBody},         {"else", kBody},       {"enum", kExpr},     {"export", kExpr},   {"extends", kExpr},
+    {"false", kOperand},   {"finally", kBody},    {"for", TJsContext::For}, {"function", kExpr}, {"if", kHead},
+    {"implements", kExpr}, {"import", kExpr},     {"in", kExpr},       {"instanceof", kExpr}, {"interface", kExpr},
+    {"let", kExpr},        {"new", kExpr},        {"null", kOperand},  {"package", kExpr},  {"private", kExpr},
+    {"protected", kExpr},  {"public", kExpr},     {"return", kExpr},   {"static", kExpr},   {"super", kOperand},
+    {"switch", kExpr},     {"this", kOperand},    {"throw", kExpr},    {"true", kOperand},  {"try", kBody},
+    {"typeof", kExpr},     {"undefined", kOperand}, {"var", kExpr},    {"void", kExpr},     {"while", kHead},
+    {"with", kHead},       {"yield", kExpr},
 };
 
 // Where the keywords of each first letter begin in kKeywords (which is in
@@ -71,48 +77,62 @@ const TKeyword* FindKeyword(std::string_view name) {
   return nullptr;
 }
 
-// The substitutions' bits:
+// The frames' bits:
 //   bit  0      they are interned rather than kept here
-//   bits 1-3    kept here: how many substitutions are open, 0 to kInlineLevels
-//   bits 4-35   kept here: the brace depth inside each, 8 bits, the outermost lowest
-//   bits 1-42   interned: the id interned_stacks gave the depths
-constexpr int kInlineLevels = 4;
+//   bits 1-2    kept here: how many frames are open, 0 to kInlineFrames
+//   bits 3-38   kept here: each frame in 12 bits, the outermost lowest: its
+//               kind (3 bits), its braces (6) and its parentheses (3)
+//   bits 1-40   interned: the id interned_stacks gave the frames
+constexpr std::size_t kInlineFrames = 3;
 constexpr std::uint64_t kInterned = 1;
-constexpr std::uint64_t kIdMask = (std::uint64_t{1} << (kOwnRangeBits - 6)) - 1;
+constexpr std::uint64_t kIdMask = (std::uint64_t{1} << (kOwnRangeBits - 8)) - 1;
+
+using Frames = TJsFrameEntry;
 
 }  // namespace
 
 template class TLanguageScanner<TJSScanner, TJsLanguage>;
 
-std::uint64_t TJsLanguage::PackSubstitutions(const std::vector<std::uint32_t>& depths) {
-  bool fits = depths.size() <= kInlineLevels;
-  for (const std::uint32_t depth : depths) fits = fits && depth <= 0xFF;
-  if (!fits) return kInterned | (interned_stacks::Intern(depths) & kIdMask) << 1;
-  std::uint64_t bits = static_cast<std::uint64_t>(depths.size()) << 1;
-  for (std::size_t i = 0; i < depths.size(); ++i) bits |= static_cast<std::uint64_t>(depths[i]) << (4 + 8 * i);
+std::uint64_t TJsLanguage::PackFrames(const std::vector<std::uint32_t>& frames) {
+  bool fits = frames.size() <= kInlineFrames;
+  for (const std::uint32_t entry : frames) fits = fits && Frames::Braces(entry) < 64 && Frames::Parens(entry) < 8;
+  if (!fits) return kInterned | (interned_stacks::Intern(frames) & kIdMask) << 1;
+  std::uint64_t bits = static_cast<std::uint64_t>(frames.size()) << 1;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const std::uint32_t entry = frames[i];
+    const std::uint64_t packed = static_cast<std::uint64_t>(Frames::Frame(entry)) << 9 | Frames::Braces(entry) << 3 |
+                                 Frames::Parens(entry);
+    bits |= packed << (3 + 12 * i);
+  }
   return bits;
 }
 
-void TJsLanguage::UnpackSubstitutions(std::uint64_t bits, std::vector<std::uint32_t>& depths) {
-  depths.clear();
+void TJsLanguage::UnpackFrames(std::uint64_t bits, std::vector<std::uint32_t>& frames) {
+  frames.clear();
   if (bits & kInterned) {
-    depths = interned_stacks::Lookup((bits >> 1) & kIdMask);
-    if (depths.size() > kJsTemplateLimit) depths.resize(kJsTemplateLimit);
+    frames = interned_stacks::Lookup((bits >> 1) & kIdMask);
+    if (frames.size() > kJsFrameLimit) frames.resize(kJsFrameLimit);
     return;
   }
-  const auto count = std::min<std::size_t>((bits >> 1) & 7, kInlineLevels);
-  for (std::size_t i = 0; i < count; ++i) depths.push_back(static_cast<std::uint32_t>((bits >> (4 + 8 * i)) & 0xFF));
-  // Template text lies between substitutions, so it needs none open only at
-  // the outermost template; any lex fits any stack.
+  const auto count = std::min<std::size_t>((bits >> 1) & 3, kInlineFrames);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto packed = static_cast<std::uint32_t>((bits >> (3 + 12 * i)) & 0xFFF);
+    frames.push_back(Frames::With(static_cast<TJsFrame>(packed >> 9), (packed >> 3) & 63, packed & 7));
+  }
+  // Any frames fit any lex: template text lies between substitutions, and
+  // needs none open only at the outermost template.
 }
 
-void TJsLanguage::ShowSubstitutions(const State& state, std::string& out) {
-  out += "${";
-  for (std::size_t i = 0; i < state.substitutions.size(); ++i) {
-    if (i > 0) out += ',';
-    out += std::to_string(state.substitutions[i]);
+void TJsLanguage::ShowFrames(const State& state, std::string& out) {
+  static constexpr std::string_view kOpeners[] = {"${", "{", "if(", "for(", "?", "?", "?", "?"};
+  for (const std::uint32_t entry : state.frames) {
+    out += kOpeners[static_cast<std::size_t>(Frames::Frame(entry))];
+    if (Frames::Braces(entry) > 0 || Frames::Parens(entry) > 0) {
+      out += '+';
+      if (Frames::Braces(entry) > 0) out += std::to_string(Frames::Braces(entry)) + '{';
+      if (Frames::Parens(entry) > 0) out += std::to_string(Frames::Parens(entry)) + '(';
+    }
   }
-  out += '}';
 }
 
 void TJSScanner::StartLine(std::string_view line, int /*lineNumber*/) {
@@ -120,10 +140,12 @@ void TJSScanner::StartLine(std::string_view line, int /*lineNumber*/) {
   line_ = line.substr(0, NulFreeLength(line));
   pos_ = 0;
   tokenPos_ = 0;
+  regexFailedFrom_ = std::string_view::npos;
+  lineStartLex_ = state_.lex;
   // A "#!" comment stands only at the very start of the text (ECMAScript 2023,
   // Hashbang Comments); past the first line the text has started.
   if (state_.context == TJsContext::Start && state_.lex == TJsLex::Code) {
-    state_.context = TJsContext::Regex;
+    state_.context = TJsContext::Statement;
     if (line_.size() >= 2 && line_[0] == '#' && line_[1] == '!') {
       Emit(TJsTokenKind::Comment, line_.size());
       return;
@@ -143,8 +165,8 @@ void TJSScanner::ScanToken() {
     case TJsLex::InSingleQuoted: ScanString('\'', pos_); return;
     case TJsLex::InDoubleQuoted: ScanString('"', pos_); return;
     case TJsLex::InTemplate:
-      if (At(pos_) == '$' && At(pos_ + 1) == '{' && state_.substitutions.size() < kJsTemplateLimit) {
-        state_.substitutions.push_back(0);
+      if (At(pos_) == '$' && At(pos_ + 1) == '{' && state_.frames.size() < kJsFrameLimit) {
+        state_.frames.push_back(Frames::Make(TJsFrame::Substitution));
         state_.lex = TJsLex::Code;
         state_.context = TJsContext::Regex;
         Emit(TJsTokenKind::Substitution, pos_ + 2);
@@ -181,34 +203,19 @@ void TJSScanner::ScanCode(unsigned char c) {
     case '`':
       ScanTemplateText(pos_ + 1);
       return;
-    case '{':
-      if (!state_.substitutions.empty()) ++state_.substitutions.back();
-      state_.context = TJsContext::Regex;
+    case '{': OpenBrace(); return;
+    case '}': CloseBrace(); return;
+    case '(': OpenParen(); return;
+    case ')': CloseParen(); return;
+    case ';':
+      state_.context = TJsContext::Statement;
       Emit(TJsTokenKind::Punctuation, pos_ + 1);
       return;
-    case '}':
-      if (!state_.substitutions.empty()) {
-        if (state_.substitutions.back() == 0) {
-          // The "}" that matches "${": the template's text goes on.
-          state_.substitutions.pop_back();
-          state_.lex = TJsLex::InTemplate;
-          Emit(TJsTokenKind::Substitution, pos_ + 1);
-          return;
-        }
-        --state_.substitutions.back();
-      }
-      // A stray "}" closes nothing and is punctuation like any other.
-      state_.context = TJsContext::Divide;
-      Emit(TJsTokenKind::Punctuation, pos_ + 1);
-      return;
-    case '(':
     case '[':
     case ',':
-    case ';':
       state_.context = TJsContext::Regex;
       Emit(TJsTokenKind::Punctuation, pos_ + 1);
       return;
-    case ')':
     case ']':
       state_.context = TJsContext::Divide;
       Emit(TJsTokenKind::Punctuation, pos_ + 1);
@@ -275,18 +282,14 @@ void TJSScanner::ScanTemplateText(std::size_t from) {
       return;
     }
     // "${" ends the text before it; it is the next token.
-    if (c == '$' && At(p + 1) == '{' && state_.substitutions.size() < kJsTemplateLimit) break;
+    if (c == '$' && At(p + 1) == '{' && state_.frames.size() < kJsFrameLimit) break;
     p += c == '\\' ? 2u : 1u;
   }
   Emit(TJsTokenKind::Template, std::min(p, line_.size()));
 }
 
 // "//" and "/*" start comments; otherwise the context tells a regular
-// expression from division, as ECMAScript 2023's two goal symbols do. The
-// previous significant token decides, which goes wrong in two places a parser
-// would get right: after the ")" of "if (...)", "while (...)" or "for (...)"
-// and after the "}" that ends a block, a "/" here divides though a statement
-// starting with a regular expression could stand there. Both are rare. A "/"
+// expression from division, as ECMAScript 2023's two goal symbols do. A "/"
 // taken for a regular expression with no closing "/" on its line is division.
 void TJSScanner::ScanSlash() {
   const unsigned char next = At(pos_ + 1);
@@ -299,27 +302,136 @@ void TJSScanner::ScanSlash() {
     ScanBlockComment(pos_ + 2, doc);
     return;
   }
-  if (state_.context == TJsContext::Start || state_.context == TJsContext::Regex) {
-    bool inClass = false;
-    for (std::size_t p = pos_ + 1; p < line_.size(); ++p) {
-      const char c = line_[p];
-      if (c == '\\') {
-        ++p;
-      } else if (c == '[') {
-        inClass = true;
-      } else if (c == ']') {
-        inClass = false;
-      } else if (c == '/' && !inClass) {
-        std::size_t end = p + 1;
-        while (IsNameChar(At(end))) ++end;  // the flags
-        state_.context = TJsContext::Divide;
-        Emit(TJsTokenKind::Regex, end);
-        return;
-      }
+  if (state_.context != TJsContext::Divide && state_.context != TJsContext::AfterDot) {
+    const std::size_t end = RegexEnd();
+    if (end != std::string_view::npos) {
+      state_.context = TJsContext::Divide;
+      Emit(TJsTokenKind::Regex, end);
+      return;
     }
   }
   state_.context = TJsContext::Regex;
   Emit(TJsTokenKind::Operator, pos_ + (next == '=' ? 2 : 1));
+}
+
+// Linear over a line however many "/" fail: once a reading from an earlier
+// "/" has found no end, a reading from a later one (which starts on a
+// character of its own, as the earlier one reads them) can differ from it only
+// in being outside a class where the earlier was inside; the first "[" or "]"
+// puts both in the same place, after which this one fails as that one did.
+// Before that, it meets no "/" but the one that ends it.
+std::size_t TJSScanner::RegexEnd() {
+  const bool failedBefore = regexFailedFrom_ < pos_;
+  bool inClass = false;
+  for (std::size_t p = pos_ + 1; p < line_.size(); ++p) {
+    const char c = line_[p];
+    if (c == '\\') {
+      ++p;
+    } else if (c == '[' || c == ']') {
+      if (failedBefore) break;
+      inClass = c == '[';
+    } else if (c == '/' && !inClass) {
+      std::size_t end = p + 1;
+      while (IsNameChar(At(end))) ++end;  // the flags
+      return end;
+    }
+  }
+  if (!failedBefore) regexFailedFrom_ = pos_;
+  return std::string_view::npos;
+}
+
+// A "{" after an expression's start opens an object (or a pattern); after
+// ":", one inside an object or parentheses, else a label's or a case's block;
+// anywhere else, a block (a statement's, a function's or a class's body).
+void TJSScanner::OpenBrace() {
+  bool object = state_.context == TJsContext::Regex;
+  std::uint32_t* top = state_.frames.empty() ? nullptr : &state_.frames.back();
+  if (state_.context == TJsContext::Colon && top) {
+    object = Frames::Parens(*top) > 0 || Frames::Braces(*top) == 0;
+  }
+  Emit(TJsTokenKind::Punctuation, pos_ + 1);
+  if (object && state_.frames.size() < kJsFrameLimit) {
+    state_.frames.push_back(Frames::Make(TJsFrame::Object));
+    state_.context = TJsContext::Regex;
+    return;
+  }
+  if (top && Frames::Braces(*top) < Frames::kMaxBraces) ++*top;
+  state_.context = TJsContext::Statement;
+}
+
+// A "}" ends the innermost frame where no brace is counted in it (a stray one
+// in parentheses closes nothing), else a block.
+void TJSScanner::CloseBrace() {
+  Emit(TJsTokenKind::Punctuation, pos_ + 1);
+  state_.context = TJsContext::Statement;
+  if (state_.frames.empty()) return;
+  std::uint32_t& top = state_.frames.back();
+  if (Frames::Braces(top) > 0) {
+    --top;
+    return;
+  }
+  switch (Frames::Frame(top)) {
+    case TJsFrame::Substitution:
+      // The "}" that matches "${": the template's text goes on.
+      state_.frames.pop_back();
+      state_.lex = TJsLex::InTemplate;
+      tokenKind_ = TJsTokenKind::Substitution;
+      return;
+    case TJsFrame::Object:
+      state_.frames.pop_back();
+      state_.context = TJsContext::Divide;
+      return;
+    default: return;
+  }
+}
+
+void TJSScanner::OpenParen() {
+  Emit(TJsTokenKind::Punctuation, pos_ + 1);
+  const TJsContext head = state_.context;
+  state_.context = TJsContext::Regex;
+  if ((head == TJsContext::Control || head == TJsContext::For) && state_.frames.size() < kJsFrameLimit) {
+    state_.frames.push_back(Frames::Make(head == TJsContext::For ? TJsFrame::For : TJsFrame::Control));
+  } else if (!state_.frames.empty() && Frames::Parens(state_.frames.back()) < Frames::kMaxParens) {
+    state_.frames.back() += 1u << 16;
+  }
+}
+
+// The ")" that ends the head of if, while, with or for is followed by a
+// statement; any other ends an operand.
+void TJSScanner::CloseParen() {
+  Emit(TJsTokenKind::Punctuation, pos_ + 1);
+  state_.context = TJsContext::Divide;
+  if (state_.frames.empty()) return;
+  std::uint32_t& top = state_.frames.back();
+  if (Frames::Parens(top) > 0) {
+    top -= 1u << 16;
+  } else if (Frames::Frame(top) == TJsFrame::Control || Frames::Frame(top) == TJsFrame::For) {
+    state_.frames.pop_back();
+    state_.context = TJsContext::Statement;
+  }
+}
+
+// Annex B's "-->" comment stands first on its line, after blanks and comments
+// only (the end of one begun on a line above among them).
+bool TJSScanner::StartsLine() const {
+  std::size_t p = 0;
+  if (lineStartLex_ == TJsLex::InComment || lineStartLex_ == TJsLex::InDocComment) {
+    p = line_.find("*/");
+    if (p == std::string_view::npos) return false;
+    p += 2;
+  }
+  while (p < pos_) {
+    if (IsSpace(At(p))) {
+      ++p;
+    } else if (At(p) == '/' && At(p + 1) == '*') {
+      const std::size_t end = line_.find("*/", p + 2);
+      if (end == std::string_view::npos) return false;
+      p = end + 2;
+    } else {
+      return false;
+    }
+  }
+  return p == pos_;
 }
 
 // A name: letters, digits, "_", "$", "\u" escapes and every byte beyond ASCII
@@ -342,12 +454,18 @@ void TJSScanner::ScanName() {
     Emit(TJsTokenKind::Property, end);
     return;
   }
-  if (const TKeyword* keyword = FindKeyword(line_.substr(pos_, end - pos_))) {
-    state_.context = keyword->operand ? TJsContext::Divide : TJsContext::Regex;
+  const std::string_view name = line_.substr(pos_, end - pos_);
+  if (const TKeyword* keyword = FindKeyword(name)) {
+    // "for await (" is a for's head too.
+    if (state_.context != TJsContext::For || name != "await") state_.context = keyword->next;
     Emit(TJsTokenKind::Keyword, end);
     return;
   }
-  state_.context = TJsContext::Divide;
+  // "of" after the name or pattern a for's head binds is followed by an
+  // expression; anywhere else it is a name like others.
+  const bool of = name == "of" && state_.context == TJsContext::Divide && !state_.frames.empty() &&
+                  state_.frames.back() == Frames::Make(TJsFrame::For);
+  state_.context = of ? TJsContext::Regex : TJsContext::Divide;
   Emit(TJsTokenKind::Identifier, end);
 }
 
@@ -386,12 +504,21 @@ void TJSScanner::ScanOperator(unsigned char c) {
   switch (c) {
     case '=':  // = == === =>
       if (next == '=') length = third == '=' ? 3 : 2;
-      if (next == '>') length = 2;
+      if (next == '>') {
+        // An arrow function's body: a block, or an expression.
+        state_.context = TJsContext::Statement;
+        Emit(TJsTokenKind::Operator, pos_ + 2);
+        return;
+      }
       break;
     case '!':  // ! != !==
       if (next == '=') length = third == '=' ? 3 : 2;
       break;
-    case '<':  // < << <= <<=
+    case '<':  // < << <= <<=, and Annex B's "<!--" comment
+      if (next == '!' && third == '-' && At(pos_ + 3) == '-') {
+        Emit(TJsTokenKind::Comment, line_.size());
+        return;
+      }
       if (next == '<') length = third == '=' ? 3 : 2;
       if (next == '=') length = 2;
       break;
@@ -418,7 +545,11 @@ void TJSScanner::ScanOperator(unsigned char c) {
       }
       break;
     case '+':  // + ++ +=
-    case '-':  // - -- -=
+    case '-':  // - -- -=, and Annex B's "-->" comment first on a line
+      if (c == '-' && next == '-' && third == '>' && StartsLine()) {
+        Emit(TJsTokenKind::Comment, line_.size());
+        return;
+      }
       if (next == c) {
         length = 2;
         step = true;
@@ -430,6 +561,10 @@ void TJSScanner::ScanOperator(unsigned char c) {
     case '^':
       if (next == '=') length = 2;
       break;
+    case ':':
+      state_.context = TJsContext::Colon;
+      Emit(TJsTokenKind::Operator, pos_ + 1);
+      return;
     default: break;
   }
   // "++" and "--" keep the context: after an operand they are postfix and a

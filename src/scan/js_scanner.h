@@ -4,7 +4,9 @@
 // "Lexical Grammar"). Block comments, strings continued with "\" at the line
 // end, template literals with their "${ }" substitutions nested to any depth,
 // and whether a "/" would divide or start a regular expression run over lines
-// through the range state.
+// through the range state. So do the brackets that decide that: which open
+// braces are objects rather than blocks, and which parentheses hold the head
+// of an if, while, with or for.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,23 +48,54 @@ enum class TJsLex : std::uint8_t {
   InTemplate = 5,      // in a template's text
 };
 
-// What a "/" met now would be, from the previous significant token.
+// What comes next, from the previous significant token: whether a "/" met now
+// would divide or start a regular expression, and whether a "{" would open a
+// block or an object.
 enum class TJsContext : std::uint8_t {
-  Start = 0,     // the start of the text: a regular expression, or a "#!" comment
-  Regex = 1,     // after an operator, "(", ",", ";", "{" or a keyword like return
-  Divide = 2,    // after a name, a literal, ")", "]" or "}"
-  AfterDot = 3,  // after "." or "?.": a name is a property; "/" divides
+  Start = 0,      // the start of the text: a regular expression, or a "#!" comment
+  Regex = 1,      // an expression: after an operator, "(", ",", "[" or a keyword like return
+  Divide = 2,     // after an operand: a name, a literal, ")", "]" or an object's "}"
+  AfterDot = 3,   // after "." or "?.": a name is a property; "/" divides
+  Statement = 4,  // a statement: after ";", "=>", a block's "{" or "}", the ")" of if (...)
+  Colon = 5,      // after ":": a label's or a case's in a block, else a property's value
+  Control = 6,    // after if, while or with: the "(" that follows holds a condition
+  For = 7,        // after for (or for await)
 };
 
-// Open substitutions nest at most this deep; a "${" past it is template text.
-inline constexpr std::size_t kJsTemplateLimit = 1024;
+// An open construct that the brackets inside it are read against, kept on the
+// state's stack: the closing bracket that ends it reads differently from
+// others. Brackets opened inside a frame that are no frames themselves (a
+// block's braces, an ordinary call's parentheses) are only counted in it.
+enum class TJsFrame : std::uint8_t {
+  Substitution = 0,  // "${", whose "}" goes back to the template's text
+  Object = 1,        // an object literal's "{", whose "}" ends an operand
+  Control = 2,       // the "(" after if, while or with, whose ")" starts a statement
+  For = 3,           // the "(" after for: "of" in it comes before an expression
+};
+
+// A frame on the stack: its kind, and the braces and parentheses counted in it.
+struct TJsFrameEntry {
+  static constexpr std::uint32_t kMaxBraces = 0xFFFF;
+  static constexpr std::uint32_t kMaxParens = 0x1FFF;
+  static std::uint32_t Make(TJsFrame frame) { return static_cast<std::uint32_t>(frame) << 29; }
+  static TJsFrame Frame(std::uint32_t entry) { return static_cast<TJsFrame>(entry >> 29); }
+  static std::uint32_t Braces(std::uint32_t entry) { return entry & kMaxBraces; }
+  static std::uint32_t Parens(std::uint32_t entry) { return (entry >> 16) & kMaxParens; }
+  static std::uint32_t With(TJsFrame frame, std::uint32_t braces, std::uint32_t parens) {
+    return Make(frame) | (parens & kMaxParens) << 16 | (braces & kMaxBraces);
+  }
+};
+
+// Frames nest at most this deep; past it, a "${" is template text and other
+// brackets are counted, not stacked.
+inline constexpr std::size_t kJsFrameLimit = 1024;
 
 // The state a line starts in.
 struct TJsState {
   TJsLex lex = TJsLex::Code;
   TJsContext context = TJsContext::Start;
-  // The brace depth inside each open "${", the outermost first.
-  std::vector<std::uint32_t> substitutions;
+  // The open frames (TJsFrameEntry), the outermost first.
+  std::vector<std::uint32_t> frames;
   bool operator==(const TJsState&) const = default;
 };
 
@@ -100,19 +133,20 @@ struct TJsLanguage {
 
   static constexpr std::string_view kLexNames[] = {"Code",           "InComment",     "InDocComment",
                                                    "InSingleQuoted", "InDoubleQuoted", "InTemplate"};
-  static constexpr std::string_view kContextNames[] = {"Start", "Regex", "Divide", "AfterDot"};
-  // The open substitutions: most texts nest a template or two with a few
-  // braces inside, kept in the word itself; deeper nesting, or more braces,
-  // is interned (interned_stacks.h), so that any state rescans exactly. Shown
-  // as "${" and the depths, outermost first, separated by commas, then "}".
-  static std::uint64_t PackSubstitutions(const std::vector<std::uint32_t>& depths);
-  static void UnpackSubstitutions(std::uint64_t bits, std::vector<std::uint32_t>& depths);
-  static void ShowSubstitutions(const State& state, std::string& out);
+  static constexpr std::string_view kContextNames[] = {"Start",     "Regex", "Divide",  "AfterDot",
+                                                       "Statement", "Colon", "Control", "For"};
+  // The open frames: most lines start in none or a few with few brackets
+  // inside, kept in the word itself; more, or more brackets, are interned
+  // (interned_stacks.h), so that any state rescans exactly. Shown as each
+  // frame's opening bracket, outermost first, with the braces and parentheses
+  // counted inside it where there are any ("${", "{", "if(", "for(", "{+2{1(");
+  // nothing when none is open.
+  static std::uint64_t PackFrames(const std::vector<std::uint32_t>& frames);
+  static void UnpackFrames(std::uint64_t bits, std::vector<std::uint32_t>& frames);
+  static void ShowFrames(const State& state, std::string& out);
   static constexpr auto kStateFields = TRangeFields(
-      Field(&State::lex, 0, 3).Named(kLexNames), Field(&State::context, 3, 2).Named(kContextNames),
-      Field(&State::substitutions, 5, kOwnRangeBits - 5)
-          .PackedBy(&PackSubstitutions, &UnpackSubstitutions)
-          .ShownBy(&ShowSubstitutions));
+      Field(&State::lex, 0, 4).Named(kLexNames), Field(&State::context, 4, 3).Named(kContextNames),
+      Field(&State::frames, 7, kOwnRangeBits - 7).PackedBy(&PackFrames, &UnpackFrames).ShownBy(&ShowFrames));
 };
 
 class TJSScanner;
@@ -144,9 +178,21 @@ class TJSScanner final : public TLanguageScanner<TJSScanner, TJsLanguage> {
   // Template text from `from` up to "${", the closing backquote or the line end.
   void ScanTemplateText(std::size_t from);
   void ScanSlash();
+  // The end of the regular expression whose "/" is at pos_, or npos.
+  std::size_t RegexEnd();
+  void OpenBrace();
+  void CloseBrace();
+  void OpenParen();
+  void CloseParen();
+  // Whether "-->" at pos_ has only blanks and comments before it on its line.
+  bool StartsLine() const;
   void ScanName();
   void ScanNumber();
   void ScanOperator(unsigned char c);
+
+  // A "/" from here on found no closing "/" on this line (npos: none did).
+  std::size_t regexFailedFrom_ = 0;
+  TJsLex lineStartLex_ = TJsLex::Code;
 };
 
 }  // namespace varnel

@@ -19,9 +19,8 @@ a /* c */ / 2; x = /* c */ /bb/; x = // c
   / 2;
 // No closing "/" on its line: division after all.
 x = / 2;
-// Known misses: "of" stays a name, as the contextual words do; and after the
-// ")" of if, while and for, and after the "}" ending a block, a regular
-// expression statement reads as division.
+// A statement may start with one: after the ")" of if, while and for, and
+// after the "}" ending a block; "of" in a for's head comes before an expression.
 for (const x of /dd/g) {}
 if (x) /ee/.test(s);
 while (y) /ff/.test(s);
