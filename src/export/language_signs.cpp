@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "scan/js_scanner.h"
+
 namespace varnel {
 namespace {
 
@@ -17,7 +19,8 @@ constexpr int kModelineReach = 5;
 constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
     {"js", "javascript"}, {"js2", "javascript"}, {"jsonc", "json"}, {"json5", "json"}, {"nxml", "xml"},
     {"svg", "xml"},       {"xsl", "xml"},        {"xslt", "xml"},   {"xsd", "xml"},    {"xhtml", "html"},
-    {"mhtml", "html"},
+    {"mhtml", "html"},    {"ts", "typescript"},  {"typescriptreact", "tsx"}, {"javascriptreact", "jsx"},
+    {"rjsx", "jsx"},
 };
 
 constexpr std::string_view kJavaScriptInterpreters[] = {"node", "deno", "bun"};
@@ -128,7 +131,47 @@ std::string_view Interpreter(std::string_view line) {
   return {};
 }
 
+// Whether the "<" at `at` could start an element, by what stands before it on
+// its line: nothing, or a byte or word that an expression follows. A name or a
+// closing bracket before it makes it a comparison or a type's.
+bool MayStartElement(std::string_view line, size_t at) {
+  const unsigned char next = at + 1 < line.size() ? static_cast<unsigned char>(line[at + 1]) : 0;
+  const bool nameStart = (next | 0x20) >= 'a' && (next | 0x20) <= 'z';
+  if (!nameStart && next != '>') return false;
+  size_t end = at;
+  while (end > 0 && IsBlank(line[end - 1])) --end;
+  if (end == 0) return true;
+  if ("(,=:?&|{}[;!>"sv.find(line[end - 1]) != std::string_view::npos) return true;
+  size_t start = end;
+  while (start > 0 && ((line[start - 1] | 0x20) >= 'a' && (line[start - 1] | 0x20) <= 'z')) --start;
+  const std::string_view word = line.substr(start, end - start);
+  return word == "return" || word == "yield" || word == "default" || word == "await";
+}
+
 }  // namespace
+
+bool HoldsJsx(const TLineSource& text) {
+  const int count = text.LineCount();
+  int first = 0;
+  for (; first < count; ++first) {
+    const std::string_view line = text.LineAt(first);
+    bool may = false;
+    for (size_t at = line.find('<'); at != std::string_view::npos && !may; at = line.find('<', at + 1)) {
+      may = MayStartElement(line, at);
+    }
+    if (may) break;
+  }
+  if (first == count) return false;
+  // Read from the start: what the "<" is depends on all before it.
+  TJSXScanner scanner;
+  for (int i = 0; i < count; ++i) {
+    scanner.StartLine(text.LineAt(i), i + 1);
+    for (; !scanner.LineDone(); scanner.NextToken()) {
+      if (scanner.Kind() >= TJsxTokenKind::JsxTag) return true;
+    }
+  }
+  return false;
+}
 
 const TScannerClass* LanguageOfSigns(const TLineSource& text, const TScannerList& languages) {
   int count = text.LineCount();
@@ -157,7 +200,8 @@ const TScannerClass* LanguageOfSigns(const TLineSource& text, const TScannerList
 std::string_view LanguageSignsNote() {
   return "A name with no extension, and standard input, go by the text: a #! line\n"
          "running node, deno or bun, an Emacs mode line or a Vim modeline naming\n"
-         "one of the languages, or <?xml at the start; anything else is html.\n";
+         "one of the languages, or <?xml at the start; anything else is html.\n"
+         "JavaScript that holds a JSX element is jsx.\n";
 }
 
 }  // namespace varnel

@@ -41,6 +41,9 @@ constexpr TCatalogueEntry kCatalogue[] = {
     Entry<THTMLScanner>(&RegisterHtmlScannerModule, &THTMLEmbeddingScanner::StaticClass),
     Entry<TCSSScanner>(),
     Entry<TJSScanner>(),
+    Entry<TJSXScanner>(),
+    Entry<TTSScanner>(),
+    Entry<TTSXScanner>(),
     Entry<TJSONScanner>(),
     Entry<THTMLEmbeddingScanner>(&RegisterHtmlEmbeddingScannerModule),
     Entry<TXMLScanner>(nullptr, &TXMLEmbeddingScanner::StaticClass),
@@ -89,13 +92,14 @@ const TScannerClass& LanguageForFile(std::string_view fileName) {
 }
 
 const TScannerClass& LanguageForFile(std::string_view fileName, const TLineSource& text) {
-  if (!NameSaysNothing(fileName)) return LanguageForFile(fileName);
-  const TScannerClass* kind = LanguageOfSigns(text, Languages());
-  return kind ? *kind : kCatalogue[0].kind();
+  const TScannerClass* kind = NameSaysNothing(fileName) ? LanguageOfSigns(text, Languages()) : &LanguageForFile(fileName);
+  if (!kind) return kCatalogue[0].kind();
+  if (kind == &TJSScanner::StaticClass() && HoldsJsx(text)) return TJSXScanner::StaticClass();
+  return *kind;
 }
 
 bool TextChoosesLanguage(std::string_view choice, std::string_view fileName) {
-  return IsAuto(choice) && NameSaysNothing(fileName);
+  return IsAuto(choice) && (NameSaysNothing(fileName) || &LanguageForFile(fileName) == &TJSScanner::StaticClass());
 }
 
 const TScannerClass& ChooseLanguage(std::string_view choice, std::string_view fileName, bool embedded) {

@@ -31,7 +31,8 @@ const TScannerClass* FindLanguage(std::string_view name);
 const TScannerClass& LanguageForFile(std::string_view fileName);
 // The same, but a name that says nothing (no extension, and no whole name a
 // language claims; standard input) goes by the signs in its text
-// (language_signs.h) before it is html.
+// (language_signs.h) before it is html; and JavaScript that holds a JSX element
+// is jsx.
 const TScannerClass& LanguageForFile(std::string_view fileName, const TLineSource& text);
 // Whether auto, with `choice`, needs the text of a file of this name: the
 // page's head waits for it.

@@ -77,37 +77,35 @@ const TKeyword* FindKeyword(std::string_view name) {
   return nullptr;
 }
 
-// The frames' bits:
+// The frames' 36 bits:
 //   bit  0      they are interned rather than kept here
 //   bits 1-2    kept here: how many frames are open, 0 to kInlineFrames
-//   bits 3-38   kept here: each frame in 12 bits, the outermost lowest: its
-//               kind (3 bits), its braces (6) and its parentheses (3)
-//   bits 1-40   interned: the id interned_stacks gave the frames
+//   bits 3-35   kept here: each frame in 11 bits, the outermost lowest: its
+//               kind (4 bits), its braces (4) and its parentheses (3)
+//   bits 1-35   interned: the id interned_stacks gave the frames
 constexpr std::size_t kInlineFrames = 3;
 constexpr std::uint64_t kInterned = 1;
-constexpr std::uint64_t kIdMask = (std::uint64_t{1} << (kOwnRangeBits - 8)) - 1;
+constexpr std::uint64_t kIdMask = (std::uint64_t{1} << 35) - 1;
 
 using Frames = TJsFrameEntry;
 
 }  // namespace
 
-template class TLanguageScanner<TJSScanner, TJsLanguage>;
-
-std::uint64_t TJsLanguage::PackFrames(const std::vector<std::uint32_t>& frames) {
+std::uint64_t PackJsFrames(const std::vector<std::uint32_t>& frames) {
   bool fits = frames.size() <= kInlineFrames;
-  for (const std::uint32_t entry : frames) fits = fits && Frames::Braces(entry) < 64 && Frames::Parens(entry) < 8;
+  for (const std::uint32_t entry : frames) fits = fits && Frames::Braces(entry) < 16 && Frames::Parens(entry) < 8;
   if (!fits) return kInterned | (interned_stacks::Intern(frames) & kIdMask) << 1;
   std::uint64_t bits = static_cast<std::uint64_t>(frames.size()) << 1;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const std::uint32_t entry = frames[i];
-    const std::uint64_t packed = static_cast<std::uint64_t>(Frames::Frame(entry)) << 9 | Frames::Braces(entry) << 3 |
+    const std::uint64_t packed = static_cast<std::uint64_t>(Frames::Frame(entry)) << 7 | Frames::Braces(entry) << 3 |
                                  Frames::Parens(entry);
-    bits |= packed << (3 + 12 * i);
+    bits |= packed << (3 + 11 * i);
   }
   return bits;
 }
 
-void TJsLanguage::UnpackFrames(std::uint64_t bits, std::vector<std::uint32_t>& frames) {
+void UnpackJsFrames(std::uint64_t bits, std::vector<std::uint32_t>& frames) {
   frames.clear();
   if (bits & kInterned) {
     frames = interned_stacks::Lookup((bits >> 1) & kIdMask);
@@ -116,17 +114,31 @@ void TJsLanguage::UnpackFrames(std::uint64_t bits, std::vector<std::uint32_t>& f
   }
   const auto count = std::min<std::size_t>((bits >> 1) & 3, kInlineFrames);
   for (std::size_t i = 0; i < count; ++i) {
-    const auto packed = static_cast<std::uint32_t>((bits >> (3 + 12 * i)) & 0xFFF);
-    frames.push_back(Frames::With(static_cast<TJsFrame>(packed >> 9), (packed >> 3) & 63, packed & 7));
+    const auto packed = static_cast<std::uint32_t>((bits >> (3 + 11 * i)) & 0x7FF);
+    frames.push_back(Frames::With(static_cast<TJsFrame>(packed >> 7), (packed >> 3) & 15, packed & 7));
   }
   // Any frames fit any lex: template text lies between substitutions, and
   // needs none open only at the outermost template.
 }
 
-void TJsLanguage::ShowFrames(const State& state, std::string& out) {
-  static constexpr std::string_view kOpeners[] = {"${", "{", "if(", "for(", "?", "?", "?", "?"};
+void ShowJsTernaries(const TJsState& state, std::string& out) {
+  if (state.ternaries > 0) out += "?" + std::to_string(state.ternaries);
+}
+
+void ShowJsAlias(const TJsState& state, std::string& out) {
+  if (state.alias) out += "type=";
+}
+
+void ShowJsFrames(const TJsState& state, std::string& out) {
+  static constexpr std::string_view kOpeners[] = {"${", "{", "if(", "for(", "",   "<{", "<T",
+                                                  "<<T", "<T>", ":{", "?", "?", "?", "?", "?", "?"};
+  static constexpr std::string_view kPlaces[] = {"<", "<tag", "<>", "</", "</tag", "<?", "<?", "<?"};
   for (const std::uint32_t entry : state.frames) {
     out += kOpeners[static_cast<std::size_t>(Frames::Frame(entry))];
+    if (Frames::Frame(entry) == TJsFrame::Element) {
+      out += kPlaces[static_cast<std::size_t>(Frames::Place(entry))];
+      continue;
+    }
     if (Frames::Braces(entry) > 0 || Frames::Parens(entry) > 0) {
       out += '+';
       if (Frames::Braces(entry) > 0) out += std::to_string(Frames::Braces(entry)) + '{';
@@ -135,7 +147,8 @@ void TJsLanguage::ShowFrames(const State& state, std::string& out) {
   }
 }
 
-void TJSScanner::StartLine(std::string_view line, int /*lineNumber*/) {
+template <class Language>
+void TJsFamilyScanner<Language>::StartLine(std::string_view line, int /*lineNumber*/) {
   // Nothing after a NUL reaches the page.
   line_ = line.substr(0, NulFreeLength(line));
   pos_ = 0;
@@ -147,16 +160,17 @@ void TJSScanner::StartLine(std::string_view line, int /*lineNumber*/) {
   if (state_.context == TJsContext::Start && state_.lex == TJsLex::Code) {
     state_.context = TJsContext::Statement;
     if (line_.size() >= 2 && line_[0] == '#' && line_[1] == '!') {
-      Emit(TJsTokenKind::Comment, line_.size());
+      Emit(TKind::Comment, line_.size());
       return;
     }
   }
-  NextToken();
+  this->NextToken();
 }
 
-void TJSScanner::ScanToken() {
+template <class Language>
+void TJsFamilyScanner<Language>::ScanToken() {
   if (pos_ >= line_.size()) {
-    tokenKind_ = TJsTokenKind::LineEnd;
+    tokenKind_ = TKind::LineEnd;
     return;
   }
   switch (state_.lex) {
@@ -169,11 +183,26 @@ void TJSScanner::ScanToken() {
         state_.frames.push_back(Frames::Make(TJsFrame::Substitution));
         state_.lex = TJsLex::Code;
         state_.context = TJsContext::Regex;
-        Emit(TJsTokenKind::Substitution, pos_ + 2);
+        Emit(TKind::Substitution, pos_ + 2);
       } else {
         ScanTemplateText(pos_);
       }
       return;
+    case TJsLex::InJsx:
+    case TJsLex::InJsxSingleQuoted:
+    case TJsLex::InJsxDoubleQuoted:
+      if constexpr (Language::kJsx) {
+        if (state_.lex == TJsLex::InJsxSingleQuoted || state_.lex == TJsLex::InJsxDoubleQuoted) {
+          ScanJsxString(state_.lex == TJsLex::InJsxDoubleQuoted ? '"' : '\'', pos_);
+          return;
+        }
+        if (!state_.frames.empty() && Frames::Frame(state_.frames.back()) == TJsFrame::Element) {
+          ScanJsx(state_.frames.back());
+          return;
+        }
+      }
+      state_.lex = TJsLex::Code;  // a state that no text of this language gives
+      break;
     case TJsLex::Code: break;
   }
   ScanCode(At(pos_));
@@ -181,11 +210,12 @@ void TJSScanner::ScanToken() {
 
 // Comments, white space and line ends leave the context as it was: they are
 // not significant tokens.
-void TJSScanner::ScanCode(unsigned char c) {
+template <class Language>
+void TJsFamilyScanner<Language>::ScanCode(unsigned char c) {
   if (IsSpace(c)) {
     std::size_t end = pos_ + 1;
     while (end < line_.size() && IsSpace(static_cast<unsigned char>(line_[end]))) ++end;
-    Emit(TJsTokenKind::Space, end);
+    Emit(TKind::Space, end);
     return;
   }
   if (IsNameStart(c) || c == '\\' || (c == '#' && (IsNameStart(At(pos_ + 1)) || At(pos_ + 1) == '\\'))) {
@@ -195,6 +225,9 @@ void TJSScanner::ScanCode(unsigned char c) {
   if (IsDigit(c) || (c == '.' && IsDigit(At(pos_ + 1)))) {
     ScanNumber();
     return;
+  }
+  if constexpr (Language::kTypes) {
+    if (ScanTypeSyntax(c)) return;
   }
   switch (c) {
     case '/': ScanSlash(); return;
@@ -209,38 +242,39 @@ void TJSScanner::ScanCode(unsigned char c) {
     case ')': CloseParen(); return;
     case ';':
       state_.context = TJsContext::Statement;
-      Emit(TJsTokenKind::Punctuation, pos_ + 1);
+      Emit(TKind::Punctuation, pos_ + 1);
       return;
     case '[':
     case ',':
       state_.context = TJsContext::Regex;
-      Emit(TJsTokenKind::Punctuation, pos_ + 1);
+      Emit(TKind::Punctuation, pos_ + 1);
       return;
     case ']':
-      state_.context = TJsContext::Divide;
-      Emit(TJsTokenKind::Punctuation, pos_ + 1);
+      state_.context = AfterOperand();
+      Emit(TKind::Punctuation, pos_ + 1);
       return;
     case '.':
       if (At(pos_ + 1) == '.' && At(pos_ + 2) == '.') {
         state_.context = TJsContext::Regex;
-        Emit(TJsTokenKind::Punctuation, pos_ + 3);
+        Emit(TKind::Punctuation, pos_ + 3);
       } else {
         state_.context = TJsContext::AfterDot;
-        Emit(TJsTokenKind::Punctuation, pos_ + 1);
+        Emit(TKind::Punctuation, pos_ + 1);
       }
       return;
     default: ScanOperator(c); return;
   }
 }
 
-void TJSScanner::ScanBlockComment(std::size_t from, bool doc) {
+template <class Language>
+void TJsFamilyScanner<Language>::ScanBlockComment(std::size_t from, bool doc) {
   const std::size_t end = from <= line_.size() ? line_.find("*/", from) : std::string_view::npos;
-  const TJsTokenKind kind = doc ? TJsTokenKind::DocComment : TJsTokenKind::Comment;
+  const TKind kind = doc ? TKind::DocComment : TKind::Comment;
   if (end == std::string_view::npos) {
     state_.lex = doc ? TJsLex::InDocComment : TJsLex::InComment;
     Emit(kind, line_.size());
   } else {
-    state_.lex = TJsLex::Code;
+    state_.lex = FrameLex();
     Emit(kind, end + 2);
   }
 }
@@ -248,14 +282,15 @@ void TJSScanner::ScanBlockComment(std::size_t from, bool doc) {
 // A string through its closing quote. A "\" at the line's end continues it on
 // the next line; without one the line's end ends it, as an error would, and
 // the next line is code again.
-void TJSScanner::ScanString(unsigned char quote, std::size_t from) {
+template <class Language>
+void TJsFamilyScanner<Language>::ScanString(unsigned char quote, std::size_t from) {
   std::size_t p = from;
   state_.lex = TJsLex::Code;
-  state_.context = TJsContext::Divide;
+  state_.context = AfterOperand();
   while (p < line_.size()) {
     const auto c = static_cast<unsigned char>(line_[p]);
     if (c == quote) {
-      Emit(TJsTokenKind::String, p + 1);
+      Emit(TKind::String, p + 1);
       return;
     }
     if (c == '\\') {
@@ -267,34 +302,36 @@ void TJSScanner::ScanString(unsigned char quote, std::size_t from) {
     }
     ++p;
   }
-  Emit(TJsTokenKind::String, line_.size());
+  Emit(TKind::String, line_.size());
 }
 
-void TJSScanner::ScanTemplateText(std::size_t from) {
+template <class Language>
+void TJsFamilyScanner<Language>::ScanTemplateText(std::size_t from) {
   state_.lex = TJsLex::InTemplate;
   std::size_t p = from;
   while (p < line_.size()) {
     const char c = line_[p];
     if (c == '`') {
       state_.lex = TJsLex::Code;
-      state_.context = TJsContext::Divide;
-      Emit(TJsTokenKind::Template, p + 1);
+      state_.context = AfterOperand();
+      Emit(TKind::Template, p + 1);
       return;
     }
     // "${" ends the text before it; it is the next token.
     if (c == '$' && At(p + 1) == '{' && state_.frames.size() < kJsFrameLimit) break;
     p += c == '\\' ? 2u : 1u;
   }
-  Emit(TJsTokenKind::Template, std::min(p, line_.size()));
+  Emit(TKind::Template, std::min(p, line_.size()));
 }
 
 // "//" and "/*" start comments; otherwise the context tells a regular
 // expression from division, as ECMAScript 2023's two goal symbols do. A "/"
 // taken for a regular expression with no closing "/" on its line is division.
-void TJSScanner::ScanSlash() {
+template <class Language>
+void TJsFamilyScanner<Language>::ScanSlash() {
   const unsigned char next = At(pos_ + 1);
   if (next == '/') {
-    Emit(TJsTokenKind::Comment, line_.size());
+    Emit(TKind::Comment, line_.size());
     return;
   }
   if (next == '*') {
@@ -302,16 +339,17 @@ void TJSScanner::ScanSlash() {
     ScanBlockComment(pos_ + 2, doc);
     return;
   }
-  if (state_.context != TJsContext::Divide && state_.context != TJsContext::AfterDot) {
+  if (state_.context != TJsContext::Divide && state_.context != TJsContext::AfterDot &&
+      state_.context != TJsContext::TypeAfter) {
     const std::size_t end = RegexEnd();
     if (end != std::string_view::npos) {
       state_.context = TJsContext::Divide;
-      Emit(TJsTokenKind::Regex, end);
+      Emit(TKind::Regex, end);
       return;
     }
   }
   state_.context = TJsContext::Regex;
-  Emit(TJsTokenKind::Operator, pos_ + (next == '=' ? 2 : 1));
+  Emit(TKind::Operator, pos_ + (next == '=' ? 2 : 1));
 }
 
 // Linear over a line however many "/" fail: once a reading from an earlier
@@ -320,7 +358,8 @@ void TJSScanner::ScanSlash() {
 // in being outside a class where the earlier was inside; the first "[" or "]"
 // puts both in the same place, after which this one fails as that one did.
 // Before that, it meets no "/" but the one that ends it.
-std::size_t TJSScanner::RegexEnd() {
+template <class Language>
+std::size_t TJsFamilyScanner<Language>::RegexEnd() {
   const bool failedBefore = regexFailedFrom_ < pos_;
   bool inClass = false;
   for (std::size_t p = pos_ + 1; p < line_.size(); ++p) {
@@ -343,13 +382,14 @@ std::size_t TJSScanner::RegexEnd() {
 // A "{" after an expression's start opens an object (or a pattern); after
 // ":", one inside an object or parentheses, else a label's or a case's block;
 // anywhere else, a block (a statement's, a function's or a class's body).
-void TJSScanner::OpenBrace() {
+template <class Language>
+void TJsFamilyScanner<Language>::OpenBrace() {
   bool object = state_.context == TJsContext::Regex;
   std::uint32_t* top = state_.frames.empty() ? nullptr : &state_.frames.back();
   if (state_.context == TJsContext::Colon && top) {
     object = Frames::Parens(*top) > 0 || Frames::Braces(*top) == 0;
   }
-  Emit(TJsTokenKind::Punctuation, pos_ + 1);
+  Emit(TKind::Punctuation, pos_ + 1);
   if (object && state_.frames.size() < kJsFrameLimit) {
     state_.frames.push_back(Frames::Make(TJsFrame::Object));
     state_.context = TJsContext::Regex;
@@ -361,8 +401,9 @@ void TJSScanner::OpenBrace() {
 
 // A "}" ends the innermost frame where no brace is counted in it (a stray one
 // in parentheses closes nothing), else a block.
-void TJSScanner::CloseBrace() {
-  Emit(TJsTokenKind::Punctuation, pos_ + 1);
+template <class Language>
+void TJsFamilyScanner<Language>::CloseBrace() {
+  Emit(TKind::Punctuation, pos_ + 1);
   state_.context = TJsContext::Statement;
   if (state_.frames.empty()) return;
   std::uint32_t& top = state_.frames.back();
@@ -375,18 +416,24 @@ void TJSScanner::CloseBrace() {
       // The "}" that matches "${": the template's text goes on.
       state_.frames.pop_back();
       state_.lex = TJsLex::InTemplate;
-      tokenKind_ = TJsTokenKind::Substitution;
+      tokenKind_ = TKind::Substitution;
       return;
     case TJsFrame::Object:
       state_.frames.pop_back();
       state_.context = TJsContext::Divide;
       return;
+    case TJsFrame::Container:
+      // Back in the element's tag or text.
+      state_.frames.pop_back();
+      state_.lex = FrameLex();
+      return;
     default: return;
   }
 }
 
-void TJSScanner::OpenParen() {
-  Emit(TJsTokenKind::Punctuation, pos_ + 1);
+template <class Language>
+void TJsFamilyScanner<Language>::OpenParen() {
+  Emit(TKind::Punctuation, pos_ + 1);
   const TJsContext head = state_.context;
   state_.context = TJsContext::Regex;
   if ((head == TJsContext::Control || head == TJsContext::For) && state_.frames.size() < kJsFrameLimit) {
@@ -398,9 +445,10 @@ void TJSScanner::OpenParen() {
 
 // The ")" that ends the head of if, while, with or for is followed by a
 // statement; any other ends an operand.
-void TJSScanner::CloseParen() {
-  Emit(TJsTokenKind::Punctuation, pos_ + 1);
-  state_.context = TJsContext::Divide;
+template <class Language>
+void TJsFamilyScanner<Language>::CloseParen() {
+  Emit(TKind::Punctuation, pos_ + 1);
+  state_.context = AfterOperand();
   if (state_.frames.empty()) return;
   std::uint32_t& top = state_.frames.back();
   if (Frames::Parens(top) > 0) {
@@ -413,7 +461,8 @@ void TJSScanner::CloseParen() {
 
 // Annex B's "-->" comment stands first on its line, after blanks and comments
 // only (the end of one begun on a line above among them).
-bool TJSScanner::StartsLine() const {
+template <class Language>
+bool TJsFamilyScanner<Language>::StartsLine() const {
   std::size_t p = 0;
   if (lineStartLex_ == TJsLex::InComment || lineStartLex_ == TJsLex::InDocComment) {
     p = line_.find("*/");
@@ -438,7 +487,8 @@ bool TJSScanner::StartsLine() const {
 // (so a name never ends inside a character), with a "#" first for a private
 // one. U+2028 and U+2029 end lines for ECMAScript but not for Varnel, which
 // breaks lines at CR and LF only: here they are bytes of a name like others.
-void TJSScanner::ScanName() {
+template <class Language>
+void TJsFamilyScanner<Language>::ScanName() {
   const std::size_t size = line_.size();
   std::size_t end = pos_ + 1;
   for (;;) {
@@ -451,14 +501,17 @@ void TJSScanner::ScanName() {
   }
   if (state_.context == TJsContext::AfterDot) {
     state_.context = TJsContext::Divide;
-    Emit(TJsTokenKind::Property, end);
+    Emit(TKind::Property, end);
     return;
   }
   const std::string_view name = line_.substr(pos_, end - pos_);
+  if constexpr (Language::kTypes) {
+    if (ScanTypeName(name, end)) return;
+  }
   if (const TKeyword* keyword = FindKeyword(name)) {
     // "for await (" is a for's head too.
     if (state_.context != TJsContext::For || name != "await") state_.context = keyword->next;
-    Emit(TJsTokenKind::Keyword, end);
+    Emit(TKind::Keyword, end);
     return;
   }
   // "of" after the name or pattern a for's head binds is followed by an
@@ -466,10 +519,11 @@ void TJSScanner::ScanName() {
   const bool of = name == "of" && state_.context == TJsContext::Divide && !state_.frames.empty() &&
                   state_.frames.back() == Frames::Make(TJsFrame::For);
   state_.context = of ? TJsContext::Regex : TJsContext::Divide;
-  Emit(TJsTokenKind::Identifier, end);
+  Emit(TKind::Identifier, end);
 }
 
-void TJSScanner::ScanNumber() {
+template <class Language>
+void TJsFamilyScanner<Language>::ScanNumber() {
   std::size_t p = pos_;
   const auto second = static_cast<unsigned char>(At(p + 1) | 0x20);
   if (At(p) == '0' && (second == 'x' || second == 'o' || second == 'b')) {
@@ -491,12 +545,13 @@ void TJSScanner::ScanNumber() {
     }
   }
   if (At(p) == 'n') ++p;  // BigInt
-  state_.context = TJsContext::Divide;
-  Emit(TJsTokenKind::Number, p);
+  state_.context = AfterOperand();
+  Emit(TKind::Number, p);
 }
 
 // The longest punctuator of ECMAScript 2023 that starts here.
-void TJSScanner::ScanOperator(unsigned char c) {
+template <class Language>
+void TJsFamilyScanner<Language>::ScanOperator(unsigned char c) {
   const unsigned char next = At(pos_ + 1);
   const unsigned char third = At(pos_ + 2);
   std::size_t length = 1;
@@ -507,16 +562,22 @@ void TJSScanner::ScanOperator(unsigned char c) {
       if (next == '>') {
         // An arrow function's body: a block, or an expression.
         state_.context = TJsContext::Statement;
-        Emit(TJsTokenKind::Operator, pos_ + 2);
+        Emit(TKind::Operator, pos_ + 2);
         return;
       }
       break;
     case '!':  // ! != !==
       if (next == '=') length = third == '=' ? 3 : 2;
       break;
-    case '<':  // < << <= <<=, and Annex B's "<!--" comment
-      if (next == '!' && third == '-' && At(pos_ + 3) == '-') {
-        Emit(TJsTokenKind::Comment, line_.size());
+    case '<':  // < << <= <<=, and Annex B's "<!--" comment; or a JSX element
+      if constexpr (Language::kJsx) {
+        if (StartsElement()) {
+          OpenElement();
+          return;
+        }
+      }
+      if (Language::kHtmlComments && next == '!' && third == '-' && At(pos_ + 3) == '-') {
+        Emit(TKind::Comment, line_.size());
         return;
       }
       if (next == '<') length = third == '=' ? 3 : 2;
@@ -540,14 +601,14 @@ void TJSScanner::ScanOperator(unsigned char c) {
       // "?." reads a property, unless a digit follows: "a?.5:b" is a condition.
       if (next == '.' && !IsDigit(third)) {
         state_.context = TJsContext::AfterDot;
-        Emit(TJsTokenKind::Operator, pos_ + 2);
+        Emit(TKind::Operator, pos_ + 2);
         return;
       }
       break;
     case '+':  // + ++ +=
     case '-':  // - -- -=, and Annex B's "-->" comment first on a line
-      if (c == '-' && next == '-' && third == '>' && StartsLine()) {
-        Emit(TJsTokenKind::Comment, line_.size());
+      if (Language::kHtmlComments && c == '-' && next == '-' && third == '>' && StartsLine()) {
+        Emit(TKind::Comment, line_.size());
         return;
       }
       if (next == c) {
@@ -563,14 +624,522 @@ void TJSScanner::ScanOperator(unsigned char c) {
       break;
     case ':':
       state_.context = TJsContext::Colon;
-      Emit(TJsTokenKind::Operator, pos_ + 1);
+      Emit(TKind::Operator, pos_ + 1);
       return;
     default: break;
   }
   // "++" and "--" keep the context: after an operand they are postfix and a
   // "/" divides; before one they are prefix and a regular expression may come.
   if (!step) state_.context = TJsContext::Regex;
-  Emit(TJsTokenKind::Operator, pos_ + length);
+  Emit(TKind::Operator, pos_ + length);
 }
+
+// JSX elements start where an expression may, with "<" before a name or ">".
+// In TSX, "<T,>" and "<T extends U>" start a generic arrow function instead.
+template <class Language>
+bool TJsFamilyScanner<Language>::StartsElement() const
+  requires Language::kJsx
+{
+  const TJsContext context = state_.context;
+  if (context == TJsContext::Divide || context == TJsContext::AfterDot || context == TJsContext::Control ||
+      context == TJsContext::For || context == TJsContext::Type || context == TJsContext::TypeAfter ||
+      state_.frames.size() >= kJsFrameLimit) {
+    return false;
+  }
+  const unsigned char next = At(pos_ + 1);
+  if (next == '>') return true;
+  if (!IsNameStart(next)) return false;
+  if constexpr (Language::kTypes) {
+    std::size_t p = pos_ + 2;
+    while (IsNameChar(At(p))) ++p;
+    while (IsSpace(At(p))) ++p;
+    if (At(p) == ',') return false;
+    if (line_.substr(p, 8) == "extends " || line_.substr(p, 8) == "extends\t") return false;
+  }
+  return true;
+}
+
+template <class Language>
+void TJsFamilyScanner<Language>::OpenElement()
+  requires Language::kJsx
+{
+  state_.lex = TJsLex::InJsx;
+  if (At(pos_ + 1) == '>') {
+    state_.frames.push_back(Frames::Element(TJsElementPlace::Text));
+    Emit(TKind::JsxFragment, pos_ + 2);
+  } else {
+    state_.frames.push_back(Frames::Element(TJsElementPlace::Name));
+    Emit(TKind::Punctuation, pos_ + 1);
+  }
+}
+
+template <class Language>
+bool TJsFamilyScanner<Language>::OpenContainer()
+  requires Language::kJsx
+{
+  if (state_.frames.size() >= kJsFrameLimit) return false;
+  state_.frames.push_back(Frames::Make(TJsFrame::Container));
+  state_.lex = TJsLex::Code;
+  state_.context = TJsContext::Regex;
+  Emit(TKind::Punctuation, pos_ + 1);
+  return true;
+}
+
+template <class Language>
+TJsLex TJsFamilyScanner<Language>::FrameLex() const {
+  const bool inElement = !state_.frames.empty() && Frames::Frame(state_.frames.back()) == TJsFrame::Element;
+  return inElement ? TJsLex::InJsx : TJsLex::Code;
+}
+
+template <class Language>
+void TJsFamilyScanner<Language>::EndElement()
+  requires Language::kJsx
+{
+  if (!state_.frames.empty() && Frames::Frame(state_.frames.back()) == TJsFrame::Element) state_.frames.pop_back();
+  state_.lex = FrameLex();
+  state_.context = TJsContext::Divide;
+}
+
+// Inside a tag, blanks and comments may stand between the names; among the
+// children, text runs up to a tag, a "{" or a character reference.
+template <class Language>
+void TJsFamilyScanner<Language>::ScanJsx(std::uint32_t& entry)
+  requires Language::kJsx
+{
+  const unsigned char c = At(pos_);
+  const TJsElementPlace place = Frames::Place(entry);
+  if (place == TJsElementPlace::Text) {
+    ScanJsxText();
+    return;
+  }
+  if (IsSpace(c)) {
+    std::size_t end = pos_ + 1;
+    while (IsSpace(At(end))) ++end;
+    Emit(TKind::Space, end);
+    return;
+  }
+  if (c == '/' && (At(pos_ + 1) == '*' || At(pos_ + 1) == '/')) {
+    if (At(pos_ + 1) == '/') {
+      Emit(TKind::Comment, line_.size());
+    } else {
+      ScanBlockComment(pos_ + 2, At(pos_ + 2) == '*' && At(pos_ + 3) != '/');
+    }
+    return;
+  }
+  if (IsNameStart(c) && place != TJsElementPlace::Closing) {
+    ScanJsxName(entry);
+    return;
+  }
+  switch (c) {
+    case '"':
+    case '\'': ScanJsxString(c, pos_ + 1); return;
+    case '{':
+      // An attribute's value or a spread, as code.
+      if (OpenContainer()) return;
+      break;
+    case '=': Emit(TKind::Operator, pos_ + 1); return;
+    case '>':
+      Emit(TKind::Punctuation, pos_ + 1);
+      if (place == TJsElementPlace::Closing || place == TJsElementPlace::ClosingName) {
+        EndElement();
+      } else {
+        entry = Frames::Element(TJsElementPlace::Text);
+      }
+      return;
+    case '/':
+      if (At(pos_ + 1) == '>') {
+        Emit(TKind::Punctuation, pos_ + 2);
+        EndElement();
+        return;
+      }
+      break;
+    default: break;
+  }
+  Emit(TKind::Punctuation, pos_ + 1);
+}
+
+// A tag's or an attribute's name: JSX names take "-" too, and a tag's may be
+// dotted ("ui.Menu.Item") or, like an attribute's, namespaced ("svg:rect").
+template <class Language>
+void TJsFamilyScanner<Language>::ScanJsxName(std::uint32_t& entry)
+  requires Language::kJsx
+{
+  std::size_t end = pos_ + 1;
+  bool dotted = false;
+  for (;;) {
+    while (IsNameChar(At(end)) || At(end) == '-') ++end;
+    const unsigned char joint = At(end);
+    if ((joint == '.' || joint == ':') && IsNameStart(At(end + 1))) {
+      dotted = dotted || joint == '.';
+      end += 2;
+    } else {
+      break;
+    }
+  }
+  const TJsElementPlace place = Frames::Place(entry);
+  if (place == TJsElementPlace::Name || place == TJsElementPlace::ClosingName) {
+    const unsigned char first = At(pos_);
+    const bool intrinsic = first >= 'a' && first <= 'z' && !dotted;
+    entry = Frames::Element(place == TJsElementPlace::Name ? TJsElementPlace::Attributes : TJsElementPlace::Closing);
+    Emit(intrinsic ? TKind::JsxTag : TKind::JsxComponent, end);
+    return;
+  }
+  Emit(TKind::JsxAttribute, end);
+}
+
+template <class Language>
+void TJsFamilyScanner<Language>::ScanJsxText()
+  requires Language::kJsx
+{
+  const unsigned char c = At(pos_);
+  if (pos_ >= line_.size()) {
+    tokenKind_ = TKind::LineEnd;
+    return;
+  }
+  if (c == '{' && OpenContainer()) return;
+  if (c == '<' && state_.frames.size() < kJsFrameLimit) {
+    const unsigned char next = At(pos_ + 1);
+    if (next == '/') {
+      if (At(pos_ + 2) == '>') {
+        Emit(TKind::JsxFragment, pos_ + 3);
+        EndElement();
+      } else {
+        state_.frames.back() = Frames::Element(TJsElementPlace::ClosingName);
+        Emit(TKind::Punctuation, pos_ + 2);
+      }
+      return;
+    }
+    if (next == '>' || IsNameStart(next)) {
+      OpenElement();
+      return;
+    }
+  }
+  if (c == '&') {
+    std::size_t end = pos_ + 1;
+    if (At(end) == '#') {
+      ++end;
+      const bool hex = (At(end) | 0x20) == 'x';
+      if (hex) ++end;
+      const std::size_t digits = end;
+      while (hex ? IsHex(At(end)) : IsDigit(At(end))) ++end;
+      if (end > digits && At(end) == ';') {
+        Emit(TKind::JsxReference, end + 1);
+        return;
+      }
+    } else if (byte_class::Is(At(end), byte_class::kNameStart) && At(end) < 0x80) {
+      while (At(end) < 0x80 && byte_class::Is(At(end), byte_class::kName)) ++end;
+      if (At(end) == ';') {
+        Emit(TKind::JsxReference, end + 1);
+        return;
+      }
+    }
+  }
+  std::size_t end = pos_ + 1;
+  while (end < line_.size() && line_[end] != '<' && line_[end] != '{' && line_[end] != '&') ++end;
+  Emit(TKind::JsxText, end);
+}
+
+// An attribute's string: no escapes, and it may go on over lines.
+template <class Language>
+void TJsFamilyScanner<Language>::ScanJsxString(unsigned char quote, std::size_t from)
+  requires Language::kJsx
+{
+  const std::size_t close = from <= line_.size() ? line_.find(static_cast<char>(quote), from) : std::string_view::npos;
+  if (close == std::string_view::npos) {
+    state_.lex = quote == '"' ? TJsLex::InJsxDoubleQuoted : TJsLex::InJsxSingleQuoted;
+    Emit(TKind::JsxString, line_.size());
+  } else {
+    state_.lex = TJsLex::InJsx;
+    Emit(TKind::JsxString, close + 1);
+  }
+}
+
+// TypeScript's additions: what a name, and some punctuators, are in and around
+// types. A type is not parsed: the context says whether one is coming or has
+// just been read, and the frames hold its angle brackets and object braces.
+
+// The words TypeScript adds, which are names wherever they are not followed by
+// what they introduce, and the context after them.
+struct TTypeWord {
+  std::string_view word;
+  TJsContext next;
+  bool afterOperand;  // "x as T": the word follows an operand
+};
+constexpr TTypeWord kTypeWords[] = {
+    {"abstract", TJsContext::Regex, false}, {"accessor", TJsContext::Regex, false},
+    {"as", TJsContext::Type, true},         {"class", TJsContext::Type, false},
+    {"declare", TJsContext::Regex, false},  {"enum", TJsContext::Type, false},
+    {"implements", TJsContext::Type, false}, {"interface", TJsContext::Type, false},
+    {"is", TJsContext::Type, true},         {"module", TJsContext::Regex, false},
+    {"namespace", TJsContext::Regex, false}, {"override", TJsContext::Regex, false},
+    {"readonly", TJsContext::Regex, false}, {"satisfies", TJsContext::Type, true},
+    {"type", TJsContext::Type, false},
+};
+
+// Words that stand inside a type before another: "keyof T", "typeof x".
+constexpr std::string_view kTypeOperators[] = {"abstract", "asserts", "infer", "keyof",
+                                               "new",      "readonly", "typeof", "unique"};
+// Words that go on after a type: "T extends U ? X : Y", "x is T", "C implements I".
+constexpr std::string_view kTypeJoints[] = {"as", "extends", "implements", "is", "satisfies"};
+// Keywords that are a whole type.
+constexpr std::string_view kTypeKeywords[] = {"false", "this", "true"};
+
+template <class Words>
+bool Holds(const Words& words, std::string_view name) {
+  return std::find(std::begin(words), std::end(words), name) != std::end(words);
+}
+
+template <class Language>
+bool TJsFamilyScanner<Language>::InType() const {
+  return state_.context == TJsContext::Type || state_.context == TJsContext::TypeAfter;
+}
+
+template <class Language>
+TJsContext TJsFamilyScanner<Language>::AfterOperand() const {
+  if constexpr (Language::kTypes) {
+    if (InType()) return TJsContext::TypeAfter;
+  }
+  return TJsContext::Divide;
+}
+
+// The byte after the blanks that follow `from` on the line, 0 at its end.
+template <class Language>
+unsigned char TJsFamilyScanner<Language>::NextAfterBlanks(std::size_t from) const {
+  while (IsSpace(At(from))) ++from;
+  return At(from);
+}
+
+template <class Language>
+bool TJsFamilyScanner<Language>::ScanTypeName(std::string_view name, std::size_t end)
+  requires Language::kTypes
+{
+  // A case's ":" is no type's.
+  if ((name == "case" || (name == "default" && NextAfterBlanks(end) == ':')) && state_.ternaries < 7) {
+    ++state_.ternaries;
+  }
+  if (state_.context == TJsContext::Type) {
+    if (Holds(kTypeOperators, name)) {
+      Emit(TKind::Keyword, end);
+      return true;
+    }
+    const TKeyword* keyword = FindKeyword(name);
+    if (keyword && Holds(kTypeKeywords, name)) {
+      state_.context = TJsContext::TypeAfter;
+      Emit(TKind::Keyword, end);
+      return true;
+    }
+    // null, undefined and void are built-in types like string and unknown;
+    // any other keyword ends the type.
+    if (keyword && name != "null" && name != "undefined" && name != "void") return false;
+    state_.context = TJsContext::TypeAfter;
+    Emit(TKind::Type, end);
+    return true;
+  }
+  if (state_.context == TJsContext::TypeAfter) {
+    if (!Holds(kTypeJoints, name)) return false;
+    state_.context = TJsContext::Type;
+    Emit(TKind::Keyword, end);
+    return true;
+  }
+  const TTypeWord* word = nullptr;
+  for (const TTypeWord& candidate : kTypeWords) {
+    if (candidate.word == name) word = &candidate;
+  }
+  if (!word || word->afterOperand != (state_.context == TJsContext::Divide)) return false;
+  // A word that introduces nothing is a name: "type = 1", "x.as".
+  const unsigned char next = NextAfterBlanks(end);
+  const bool introduces = IsNameStart(next) || (word->afterOperand && (next == '{' || next == '[' || next == '(')) ||
+                          ((name == "module" || name == "declare") && (next == '\'' || next == '"')) ||
+                          (name == "type" && next == '{');
+  if (!introduces) return false;
+  state_.context = word->next;
+  if (name == "type") {
+    // "type X = ...": the "=" comes before a type; "import type {": it does not.
+    state_.alias = next != '{';
+    if (next == '{') state_.context = TJsContext::Regex;
+  }
+  Emit(TKind::Keyword, end);
+  return true;
+}
+
+// "<" after a name (or ")"), as in "f<T>(x)" or "new Map<K, V>()", opens type
+// arguments when a matching ">" follows on the line with only what a type
+// holds between, and a "(", "`", "{", "=" or a heading's word after it: as
+// TypeScript does, it is else a comparison.
+template <class Language>
+bool TJsFamilyScanner<Language>::TypeArgumentsFollow() const
+  requires Language::kTypes
+{
+  int depth = 0;
+  for (std::size_t p = pos_; p < line_.size(); ++p) {
+    const unsigned char c = At(p);
+    if (c == '<') {
+      ++depth;
+    } else if (c == '>') {
+      if (--depth > 0) continue;
+      const unsigned char next = NextAfterBlanks(p + 1);
+      if (next == '(' || next == '`' || next == '{') return true;
+      if (next == '=') {
+        std::size_t q = p + 1;
+        while (IsSpace(At(q))) ++q;
+        return At(q + 1) != '=' && At(q + 1) != '>';
+      }
+      std::size_t q = p + 1;
+      while (IsSpace(At(q))) ++q;
+      return line_.substr(q, 8) == "extends " || line_.substr(q, 11) == "implements ";
+    } else if (c == '\'' || c == '"') {
+      const std::size_t close = line_.find(static_cast<char>(c), p + 1);
+      if (close == std::string_view::npos) return false;
+      p = close;
+    } else if ((c == '&' || c == '|') && At(p + 1) == c) {
+      return false;  // "a < b && c > d"
+    } else if (c == '=' && At(p + 1) != '>') {
+      return false;
+    } else if (!(IsNameChar(c) || IsSpace(c) || c == ',' || c == '.' || c == '[' || c == ']' || c == '|' ||
+                 c == '&' || c == '(' || c == ')' || c == '{' || c == '}' || c == ':' || c == '?' || c == ';' ||
+                 c == '=' || c == '-')) {
+      return false;
+    }
+  }
+  return false;
+}
+
+// The punctuators that read differently in and around types; false for any
+// other, which JavaScript's rules read.
+template <class Language>
+bool TJsFamilyScanner<Language>::ScanTypeSyntax(unsigned char c)
+  requires Language::kTypes
+{
+  const unsigned char next = At(pos_ + 1);
+  const bool inType = InType();
+  std::uint32_t* top = state_.frames.empty() ? nullptr : &state_.frames.back();
+  const bool topAtRest = top && Frames::Braces(*top) == 0 && Frames::Parens(*top) == 0;
+  const TJsFrame frame = top ? Frames::Frame(*top) : TJsFrame::Substitution;
+  const bool inAngles =
+      topAtRest && (frame == TJsFrame::TypeArguments || frame == TJsFrame::TypeNested || frame == TJsFrame::TypeCast);
+  const auto punctuation = [&](TJsContext context, std::size_t length = 1) {
+    state_.context = context;
+    Emit(TKind::Punctuation, pos_ + length);
+    return true;
+  };
+  switch (c) {
+    case ':': {
+      // A type follows, unless the ":" is a condition's or a case's, or an
+      // object's property's in code.
+      if (inType) return punctuation(TJsContext::Type);
+      if (state_.ternaries > 0) {
+        --state_.ternaries;
+        return false;
+      }
+      const bool value = topAtRest && (frame == TJsFrame::Object || frame == TJsFrame::Substitution ||
+                                       frame == TJsFrame::Container);
+      if (value) return false;
+      return punctuation(TJsContext::Type);
+    }
+    case '?':
+      if (next == '.' || next == '?') return false;
+      if (state_.context == TJsContext::TypeAfter) return punctuation(TJsContext::Type);
+      {
+        // "a?: T", "(a?) =>", "(a?, b)": an optional member, no condition.
+        const unsigned char after = NextAfterBlanks(pos_ + 1);
+        if (after == ':' || after == ')' || after == ',') {
+          Emit(TKind::Operator, pos_ + 1);
+          return true;
+        }
+      }
+      if (state_.ternaries < 7) ++state_.ternaries;
+      return false;
+    case '|':
+    case '&':
+      if (!inType || next == c || next == '=') return false;
+      state_.context = TJsContext::Type;
+      Emit(TKind::Operator, pos_ + 1);
+      return true;
+    case '=':
+      // A type alias's "=", and a type parameter's default, precede types.
+      if (next == '>' || next == '=' || !(state_.alias || inAngles)) return false;
+      if (!inAngles) state_.alias = false;
+      state_.context = TJsContext::Type;
+      Emit(TKind::Operator, pos_ + 1);
+      return true;
+    case ';':
+      state_.ternaries = 0;
+      state_.alias = false;
+      return false;
+    case '<': {
+      if (state_.frames.size() >= kJsFrameLimit) return false;
+      if constexpr (Language::kJsx) {
+        if (StartsElement()) return false;
+      }
+      TJsFrame opened;
+      if (inType) {
+        opened = TJsFrame::TypeNested;
+      } else if (state_.context == TJsContext::Divide) {
+        const unsigned char before = pos_ > 0 ? At(pos_ - 1) : 0;
+        if (!(IsNameChar(before) || before == ')') || !TypeArgumentsFollow()) return false;
+        opened = TJsFrame::TypeArguments;
+      } else if (state_.context != TJsContext::AfterDot && IsNameStart(next)) {
+        opened = TJsFrame::TypeCast;  // "<T>x", or a generic arrow function
+      } else {
+        return false;
+      }
+      state_.frames.push_back(Frames::Make(opened));
+      return punctuation(TJsContext::Type);
+    }
+    case '>':
+      if (!inAngles) return false;
+      state_.frames.pop_back();
+      return punctuation(frame == TJsFrame::TypeNested  ? TJsContext::TypeAfter
+                         : frame == TJsFrame::TypeCast ? TJsContext::Regex
+                                                       : TJsContext::Divide);
+    case ',':
+      if (!inAngles) return false;
+      return punctuation(TJsContext::Type);
+    case '(':
+      // A function type's parameters, or a type in parentheses.
+      if (state_.context != TJsContext::Type) return false;
+      OpenParen();
+      state_.context = TJsContext::Type;
+      return true;
+    case '[':
+      // "T[]", "T[K]", "[A, B]".
+      if (!inType) return false;
+      return punctuation(TJsContext::Type);
+    case ']':
+      if (!inType) return false;
+      return punctuation(TJsContext::TypeAfter);
+    case '.':
+      if (state_.context != TJsContext::TypeAfter || next == '.') return false;
+      return punctuation(TJsContext::Type);  // "ns.Type"
+    case '{':
+      // An object type; after a type, the body it is the type of.
+      if (state_.context != TJsContext::Type || state_.frames.size() >= kJsFrameLimit) return false;
+      state_.frames.push_back(Frames::Make(TJsFrame::TypeObject));
+      return punctuation(TJsContext::Statement);
+    case '}':
+      if (!topAtRest || frame != TJsFrame::TypeObject) return false;
+      state_.frames.pop_back();
+      return punctuation(TJsContext::TypeAfter);
+    case '@': {
+      // A decorator: "@name", "@ns.name".
+      if (!IsNameStart(next)) return false;
+      std::size_t end = pos_ + 1;
+      while (IsNameChar(At(end)) || (At(end) == '.' && IsNameStart(At(end + 1)))) ++end;
+      state_.context = TJsContext::Divide;
+      Emit(TKind::Decorator, end);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+template class TLanguageScanner<TJSScanner, TJsLanguage>;
+template class TLanguageScanner<TJSXScanner, TJsxLanguage>;
+template class TLanguageScanner<TTSScanner, TTsLanguage>;
+template class TLanguageScanner<TTSXScanner, TTsxLanguage>;
+template class TJsFamilyScanner<TJsLanguage>;
+template class TJsFamilyScanner<TJsxLanguage>;
+template class TJsFamilyScanner<TTsLanguage>;
+template class TJsFamilyScanner<TTsxLanguage>;
 
 }  // namespace varnel

@@ -204,7 +204,7 @@ TTokenAttributes* TLanguageScanner<Scanner, Language>::RoleAttribute(int role) c
 
 template <class Scanner, class Language>
 std::string TLanguageScanner<Scanner, Language>::KindName(int kind) const {
-  if (kind >= 0 && kind < static_cast<int>(KindCount)) return std::string(Language::kKinds[kind].name);
+  if (kind >= 0 && kind < static_cast<int>(KindCount)) return std::string(Language::kKinds[static_cast<std::size_t>(kind)].name);
   return TCustomScanner::KindName(kind);
 }
 

@@ -81,7 +81,10 @@ TEST(LanguageSigns, TheTextNamesItsLanguage) {
       // A name that is no language of ours is no sign: the next one counts.
       {"# -*- mode: python -*-\n", ""},
       {"# vim: set ft=python:\n", ""},
-      {"#!/usr/bin/env node\n// -*- mode: typescript -*-\n", "javascript"},
+      {"#!/usr/bin/env node\n// -*- mode: coffee -*-\n", "javascript"},
+      {"// -*- mode: typescript -*-\n", "typescript"},
+      {"// vim: ft=typescriptreact\n", "tsx"},
+      {"// -*- rjsx -*-\n", "jsx"},
       // Mode lines come before the #! line and the declaration.
       {"#!/usr/bin/env node\n// vim: ft=json\n", "json"},
       {"<?xml version=\"1.0\"?>\n<!-- vim: ft=html -->\n", "html"},
@@ -121,6 +124,36 @@ TEST(LanguageSigns, OnlyANameThatSaysNothingGoesByTheText) {
     // Without signs the name decides, as it does without the text.
     EXPECT_EQ(&ChooseLanguage(c.choice, LanguageForFile(c.fileName, plain)), &ChooseLanguage(c.choice, c.fileName));
   }
+}
+
+// A JavaScript text, by its name or its #! line, that holds a JSX element is
+// jsx; a "<" that compares, or an element in a comment, string or regular
+// expression, is none.
+TEST(LanguageSigns, JavaScriptWithAnElementIsJsx) {
+  struct Case {
+    std::string_view fileName;
+    std::string text;
+    std::string_view language;
+  };
+  const Case cases[] = {
+      {"app.js", "const a = <App />;\n", "jsx"},
+      {"app.js", "export default function A() {\n  return (\n    <div>\n", "jsx"},
+      {"app.js", "f(x => <>{x}</>);\n", "jsx"},
+      {"-", "#!/usr/bin/env node\nrender(<Main/>);\n", "jsx"},
+      {"app.mjs", "for (let i=0;i<n;i++) if (a <b) c = d<e> f;\n", "javascript"},
+      {"app.js", "// see (<b>)\nconst s = '(<b>)', r = /(<b>)/;\n/* x = <y> */\n", "javascript"},
+      {"app.js", "x = `${a}(<b>)`;\n", "javascript"},
+      {"app.ts", "const a = <T>(x: T) => x;\n", "typescript"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TTextLines lines(c.text, TEncodingChoice::Auto, {});
+    EXPECT_EQ(std::string_view(LanguageForFile(c.fileName, lines).Language), c.language);
+  }
+  // So the text of a .js file chooses, unless -l does.
+  EXPECT_TRUE(TextChoosesLanguage("auto", "app.js"));
+  EXPECT_FALSE(TextChoosesLanguage("javascript", "app.js"));
+  EXPECT_FALSE(TextChoosesLanguage("auto", "app.ts"));
 }
 
 // The list, long extension lists wrapped, and the note each fit 80 columns.
