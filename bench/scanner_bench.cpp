@@ -38,13 +38,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 template <class Scanner>
-void Scan(benchmark::State& state, const char* file) {
-  const auto read = varnel::bench::ReadCorpusFile(file);
-  if (!read) {
-    state.SkipWithError(("cannot open " + CorpusPath(file)).c_str());
-    return;
-  }
-  const std::string& text = *read;
+void ScanText(benchmark::State& state, const std::string& text) {
   const std::vector<std::string_view> lines = SplitLines(text);
 
   varnel::RegisterScannerModules();
@@ -65,11 +59,33 @@ void Scan(benchmark::State& state, const char* file) {
   state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
 }
 
+template <class Scanner>
+void Scan(benchmark::State& state, const char* file) {
+  const auto read = varnel::bench::ReadCorpusFile(file);
+  if (!read) {
+    state.SkipWithError(("cannot open " + CorpusPath(file)).c_str());
+    return;
+  }
+  ScanText<Scanner>(state, *read);
+}
+
 void ScanFile(benchmark::State& state, const char* file) { Scan<varnel::THTMLScanner>(state, file); }
 void ScanCss(benchmark::State& state, const char* file) { Scan<varnel::TCSSScanner>(state, file); }
 void ScanJs(benchmark::State& state, const char* file) { Scan<varnel::TJSScanner>(state, file); }
 void ScanJson(benchmark::State& state, const char* file) { Scan<varnel::TJSONScanner>(state, file); }
 void ScanXml(benchmark::State& state, const char* file) { Scan<varnel::TXMLScanner>(state, file); }
+void ScanTs(benchmark::State& state, const char* file) { Scan<varnel::TTSScanner>(state, file); }
+void ScanTsx(benchmark::State& state, const char* file) { Scan<varnel::TTSXScanner>(state, file); }
+void ScanJsx(benchmark::State& state, const char* file) { Scan<varnel::TJSXScanner>(state, file); }
+
+// One line of "a=/[" repeated to `bytes`: each "/" could start a regular
+// expression that no "/" on the line ends. Linear time keeps MB/s flat as the
+// line grows tenfold.
+void ScanJsBrokenLine(benchmark::State& state) {
+  std::string text;
+  while (text.size() < static_cast<std::size_t>(state.range(0))) text += "a=/[";
+  ScanText<varnel::TJSScanner>(state, text + "\n");
+}
 // HTML with its <style> and <script> contents read in their languages.
 void ScanEmbedded(benchmark::State& state, const char* file) { Scan<varnel::THTMLEmbeddingScanner>(state, file); }
 
@@ -83,6 +99,11 @@ BENCHMARK_CAPTURE(ScanJson, json_compat_data_indented, "browser-compat-data-inde
     ->Unit(benchmark::kMillisecond);
 // Not in the corpus: bench/xml.sh copies Debian's shared MIME database there.
 BENCHMARK_CAPTURE(ScanXml, xml_mime_database, "freedesktop.org.xml")->Unit(benchmark::kMillisecond);
+// Not in the corpus: bench/typescript.sh copies them there from npm packages.
+BENCHMARK_CAPTURE(ScanTs, ts_lib_dom, "lib.dom.d.ts")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanTsx, tsx_components, "components.tsx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanJsx, jsx_components, "components.jsx")->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanJsBrokenLine)->Arg(320 << 10)->Arg(3200 << 10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanEmbedded, html_source_4MB, "large-whatwg-html-source-2010.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanEmbedded, html_aria_medium, "medium-w3c-html-aria-index.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanFile, html_aria_medium, "medium-w3c-html-aria-index.html")->Unit(benchmark::kMillisecond);

@@ -107,6 +107,7 @@ enum class TJsFrame : std::uint8_t {
   TypeNested = 7,     // "<" inside a type: its ">" ends a type
   TypeCast = 8,       // "<T>x", "<T>(x) => x": an expression follows its ">"
   TypeObject = 9,     // an object type's "{": its members' ":" precede types
+  TypeParen = 10,     // "(" in a type: a function type's parameters, or a group
 };
 
 // Where in a JSX element the scan stands.
@@ -118,14 +119,16 @@ enum class TJsElementPlace : std::uint8_t {
   Closing = 4,     // in its closing tag, after the name
 };
 
-// A frame on the stack: its kind, and the braces and parentheses counted in it.
+// A frame on the stack: its kind, the braces and parentheses counted in it,
+// and the conditions ("?") open where it began, whose ":" come after its end.
 struct TJsFrameEntry {
   static constexpr std::uint32_t kMaxBraces = 0xFFFF;
-  static constexpr std::uint32_t kMaxParens = 0xFFF;
+  static constexpr std::uint32_t kMaxParens = 0x1FF;
   static std::uint32_t Make(TJsFrame frame) { return static_cast<std::uint32_t>(frame) << 28; }
   static TJsFrame Frame(std::uint32_t entry) { return static_cast<TJsFrame>(entry >> 28); }
   static std::uint32_t Braces(std::uint32_t entry) { return entry & kMaxBraces; }
   static std::uint32_t Parens(std::uint32_t entry) { return (entry >> 16) & kMaxParens; }
+  static std::uint32_t Saved(std::uint32_t entry) { return (entry >> 25) & 7; }
   static std::uint32_t With(TJsFrame frame, std::uint32_t braces, std::uint32_t parens) {
     return Make(frame) | (parens & kMaxParens) << 16 | (braces & kMaxBraces);
   }
@@ -133,6 +136,9 @@ struct TJsFrameEntry {
     return Make(TJsFrame::Element) | static_cast<std::uint32_t>(place);
   }
   static TJsElementPlace Place(std::uint32_t entry) { return static_cast<TJsElementPlace>(entry & 7); }
+  static std::uint32_t Placed(std::uint32_t entry, TJsElementPlace place) {
+    return (entry & ~std::uint32_t{7}) | static_cast<std::uint32_t>(place);
+  }
 };
 
 // Frames nest at most this deep; past it, a "${" is template text and other
@@ -159,7 +165,8 @@ struct TJsState {
 // each frame's opening bracket, outermost first, with the braces and
 // parentheses counted inside it where there are any ("${", "{", "if(",
 // "for(", "{+2{1(", an element's "<", "<tag", "<>", "</", "</tag", a
-// container's "<{", a type's "<T", "<<T", "<T>", ":{"); nothing when none is open.
+// container's "<{", a type's "<T", "<<T", "<T>", ":{", ":("); nothing when
+// none is open.
 std::uint64_t PackJsFrames(const std::vector<std::uint32_t>& frames);
 void UnpackJsFrames(std::uint64_t bits, std::vector<std::uint32_t>& frames);
 void ShowJsFrames(const TJsState& state, std::string& out);

@@ -93,7 +93,7 @@ using Frames = TJsFrameEntry;
 
 std::uint64_t PackJsFrames(const std::vector<std::uint32_t>& frames) {
   bool fits = frames.size() <= kInlineFrames;
-  for (const std::uint32_t entry : frames) fits = fits && Frames::Braces(entry) < 16 && Frames::Parens(entry) < 8;
+  for (const std::uint32_t entry : frames) fits = fits && Frames::Braces(entry) < 16 && Frames::Parens(entry) < 8 && Frames::Saved(entry) == 0;
   if (!fits) return kInterned | (interned_stacks::Intern(frames) & kIdMask) << 1;
   std::uint64_t bits = static_cast<std::uint64_t>(frames.size()) << 1;
   for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -131,7 +131,7 @@ void ShowJsAlias(const TJsState& state, std::string& out) {
 
 void ShowJsFrames(const TJsState& state, std::string& out) {
   static constexpr std::string_view kOpeners[] = {"${", "{", "if(", "for(", "",   "<{", "<T",
-                                                  "<<T", "<T>", ":{", "?", "?", "?", "?", "?", "?"};
+                                                  "<<T", "<T>", ":{", ":(", "?", "?", "?", "?", "?"};
   static constexpr std::string_view kPlaces[] = {"<", "<tag", "<>", "</", "</tag", "<?", "<?", "<?"};
   for (const std::uint32_t entry : state.frames) {
     out += kOpeners[static_cast<std::size_t>(Frames::Frame(entry))];
@@ -145,6 +145,19 @@ void ShowJsFrames(const TJsState& state, std::string& out) {
       if (Frames::Parens(entry) > 0) out += std::to_string(Frames::Parens(entry)) + '(';
     }
   }
+}
+
+// A frame opened keeps the conditions open before it, and starts with none.
+template <class Language>
+void TJsFamilyScanner<Language>::PushFrame(std::uint32_t entry) {
+  state_.frames.push_back(entry | static_cast<std::uint32_t>(state_.ternaries) << 25);
+  state_.ternaries = 0;
+}
+
+template <class Language>
+void TJsFamilyScanner<Language>::PopFrame() {
+  state_.ternaries = static_cast<std::uint8_t>(Frames::Saved(state_.frames.back()));
+  state_.frames.pop_back();
 }
 
 template <class Language>
@@ -180,7 +193,7 @@ void TJsFamilyScanner<Language>::ScanToken() {
     case TJsLex::InDoubleQuoted: ScanString('"', pos_); return;
     case TJsLex::InTemplate:
       if (At(pos_) == '$' && At(pos_ + 1) == '{' && state_.frames.size() < kJsFrameLimit) {
-        state_.frames.push_back(Frames::Make(TJsFrame::Substitution));
+        PushFrame(Frames::Make(TJsFrame::Substitution));
         state_.lex = TJsLex::Code;
         state_.context = TJsContext::Regex;
         Emit(TKind::Substitution, pos_ + 2);
@@ -391,7 +404,7 @@ void TJsFamilyScanner<Language>::OpenBrace() {
   }
   Emit(TKind::Punctuation, pos_ + 1);
   if (object && state_.frames.size() < kJsFrameLimit) {
-    state_.frames.push_back(Frames::Make(TJsFrame::Object));
+    PushFrame(Frames::Make(TJsFrame::Object));
     state_.context = TJsContext::Regex;
     return;
   }
@@ -414,17 +427,17 @@ void TJsFamilyScanner<Language>::CloseBrace() {
   switch (Frames::Frame(top)) {
     case TJsFrame::Substitution:
       // The "}" that matches "${": the template's text goes on.
-      state_.frames.pop_back();
+      PopFrame();
       state_.lex = TJsLex::InTemplate;
       tokenKind_ = TKind::Substitution;
       return;
     case TJsFrame::Object:
-      state_.frames.pop_back();
+      PopFrame();
       state_.context = TJsContext::Divide;
       return;
     case TJsFrame::Container:
       // Back in the element's tag or text.
-      state_.frames.pop_back();
+      PopFrame();
       state_.lex = FrameLex();
       return;
     default: return;
@@ -437,7 +450,7 @@ void TJsFamilyScanner<Language>::OpenParen() {
   const TJsContext head = state_.context;
   state_.context = TJsContext::Regex;
   if ((head == TJsContext::Control || head == TJsContext::For) && state_.frames.size() < kJsFrameLimit) {
-    state_.frames.push_back(Frames::Make(head == TJsContext::For ? TJsFrame::For : TJsFrame::Control));
+    PushFrame(Frames::Make(head == TJsContext::For ? TJsFrame::For : TJsFrame::Control));
   } else if (!state_.frames.empty() && Frames::Parens(state_.frames.back()) < Frames::kMaxParens) {
     state_.frames.back() += 1u << 16;
   }
@@ -448,13 +461,13 @@ void TJsFamilyScanner<Language>::OpenParen() {
 template <class Language>
 void TJsFamilyScanner<Language>::CloseParen() {
   Emit(TKind::Punctuation, pos_ + 1);
-  state_.context = AfterOperand();
+  state_.context = TJsContext::Divide;
   if (state_.frames.empty()) return;
   std::uint32_t& top = state_.frames.back();
   if (Frames::Parens(top) > 0) {
     top -= 1u << 16;
   } else if (Frames::Frame(top) == TJsFrame::Control || Frames::Frame(top) == TJsFrame::For) {
-    state_.frames.pop_back();
+    PopFrame();
     state_.context = TJsContext::Statement;
   }
 }
@@ -665,10 +678,10 @@ void TJsFamilyScanner<Language>::OpenElement()
 {
   state_.lex = TJsLex::InJsx;
   if (At(pos_ + 1) == '>') {
-    state_.frames.push_back(Frames::Element(TJsElementPlace::Text));
+    PushFrame(Frames::Element(TJsElementPlace::Text));
     Emit(TKind::JsxFragment, pos_ + 2);
   } else {
-    state_.frames.push_back(Frames::Element(TJsElementPlace::Name));
+    PushFrame(Frames::Element(TJsElementPlace::Name));
     Emit(TKind::Punctuation, pos_ + 1);
   }
 }
@@ -678,7 +691,7 @@ bool TJsFamilyScanner<Language>::OpenContainer()
   requires Language::kJsx
 {
   if (state_.frames.size() >= kJsFrameLimit) return false;
-  state_.frames.push_back(Frames::Make(TJsFrame::Container));
+  PushFrame(Frames::Make(TJsFrame::Container));
   state_.lex = TJsLex::Code;
   state_.context = TJsContext::Regex;
   Emit(TKind::Punctuation, pos_ + 1);
@@ -695,7 +708,7 @@ template <class Language>
 void TJsFamilyScanner<Language>::EndElement()
   requires Language::kJsx
 {
-  if (!state_.frames.empty() && Frames::Frame(state_.frames.back()) == TJsFrame::Element) state_.frames.pop_back();
+  if (!state_.frames.empty() && Frames::Frame(state_.frames.back()) == TJsFrame::Element) PopFrame();
   state_.lex = FrameLex();
   state_.context = TJsContext::Divide;
 }
@@ -738,12 +751,24 @@ void TJsFamilyScanner<Language>::ScanJsx(std::uint32_t& entry)
       if (OpenContainer()) return;
       break;
     case '=': Emit(TKind::Operator, pos_ + 1); return;
+    case '<':
+      // TSX: a component's type arguments, "<Select<Item> items={...}>".
+      if constexpr (Language::kTypes) {
+        if (place == TJsElementPlace::Attributes && state_.frames.size() < kJsFrameLimit) {
+          PushFrame(Frames::Make(TJsFrame::TypeNested));
+          state_.lex = TJsLex::Code;
+          state_.context = TJsContext::Type;
+          Emit(TKind::Punctuation, pos_ + 1);
+          return;
+        }
+      }
+      break;
     case '>':
       Emit(TKind::Punctuation, pos_ + 1);
       if (place == TJsElementPlace::Closing || place == TJsElementPlace::ClosingName) {
         EndElement();
       } else {
-        entry = Frames::Element(TJsElementPlace::Text);
+        entry = Frames::Placed(entry, TJsElementPlace::Text);
       }
       return;
     case '/':
@@ -780,7 +805,7 @@ void TJsFamilyScanner<Language>::ScanJsxName(std::uint32_t& entry)
   if (place == TJsElementPlace::Name || place == TJsElementPlace::ClosingName) {
     const unsigned char first = At(pos_);
     const bool intrinsic = first >= 'a' && first <= 'z' && !dotted;
-    entry = Frames::Element(place == TJsElementPlace::Name ? TJsElementPlace::Attributes : TJsElementPlace::Closing);
+    entry = Frames::Placed(entry, place == TJsElementPlace::Name ? TJsElementPlace::Attributes : TJsElementPlace::Closing);
     Emit(intrinsic ? TKind::JsxTag : TKind::JsxComponent, end);
     return;
   }
@@ -804,7 +829,7 @@ void TJsFamilyScanner<Language>::ScanJsxText()
         Emit(TKind::JsxFragment, pos_ + 3);
         EndElement();
       } else {
-        state_.frames.back() = Frames::Element(TJsElementPlace::ClosingName);
+        state_.frames.back() = Frames::Placed(state_.frames.back(), TJsElementPlace::ClosingName);
         Emit(TKind::Punctuation, pos_ + 2);
       }
       return;
@@ -1029,7 +1054,9 @@ bool TJsFamilyScanner<Language>::ScanTypeSyntax(unsigned char c)
       if (inType) return punctuation(TJsContext::Type);
       if (state_.ternaries > 0) {
         --state_.ternaries;
-        return false;
+        Emit(TKind::Operator, pos_ + 1);
+        state_.context = TJsContext::Regex;  // a condition's: an expression follows
+        return true;
       }
       const bool value = topAtRest && (frame == TJsFrame::Object || frame == TJsFrame::Substitution ||
                                        frame == TJsFrame::Container);
@@ -1083,24 +1110,28 @@ bool TJsFamilyScanner<Language>::ScanTypeSyntax(unsigned char c)
       } else {
         return false;
       }
-      state_.frames.push_back(Frames::Make(opened));
+      PushFrame(Frames::Make(opened));
       return punctuation(TJsContext::Type);
     }
     case '>':
       if (!inAngles) return false;
-      state_.frames.pop_back();
+      PopFrame();
+      state_.lex = FrameLex();  // back in a JSX tag, after its type arguments
       return punctuation(frame == TJsFrame::TypeNested  ? TJsContext::TypeAfter
                          : frame == TJsFrame::TypeCast ? TJsContext::Regex
                                                        : TJsContext::Divide);
     case ',':
-      if (!inAngles) return false;
+      if (!inAngles && !(topAtRest && frame == TJsFrame::TypeParen)) return false;
       return punctuation(TJsContext::Type);
     case '(':
       // A function type's parameters, or a type in parentheses.
-      if (state_.context != TJsContext::Type) return false;
-      OpenParen();
-      state_.context = TJsContext::Type;
-      return true;
+      if (state_.context != TJsContext::Type || state_.frames.size() >= kJsFrameLimit) return false;
+      PushFrame(Frames::Make(TJsFrame::TypeParen));
+      return punctuation(TJsContext::Type);
+    case ')':
+      if (!topAtRest || frame != TJsFrame::TypeParen) return false;
+      PopFrame();
+      return punctuation(TJsContext::TypeAfter);
     case '[':
       // "T[]", "T[K]", "[A, B]".
       if (!inType) return false;
@@ -1114,11 +1145,11 @@ bool TJsFamilyScanner<Language>::ScanTypeSyntax(unsigned char c)
     case '{':
       // An object type; after a type, the body it is the type of.
       if (state_.context != TJsContext::Type || state_.frames.size() >= kJsFrameLimit) return false;
-      state_.frames.push_back(Frames::Make(TJsFrame::TypeObject));
+      PushFrame(Frames::Make(TJsFrame::TypeObject));
       return punctuation(TJsContext::Statement);
     case '}':
       if (!topAtRest || frame != TJsFrame::TypeObject) return false;
-      state_.frames.pop_back();
+      PopFrame();
       return punctuation(TJsContext::TypeAfter);
     case '@': {
       // A decorator: "@name", "@ns.name".

@@ -70,6 +70,8 @@ class TJsFamilyScanner final : public TLanguageScanner<TJsFamilyScanner<Language
   void ScanSlash();
   // The end of the regular expression whose "/" is at pos_, or npos.
   std::size_t RegexEnd();
+  void PushFrame(std::uint32_t entry);
+  void PopFrame();
   void OpenBrace();
   void CloseBrace();
   void OpenParen();
