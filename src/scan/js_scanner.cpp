@@ -503,15 +503,23 @@ bool TJsFamilyScanner<Language>::StartsLine() const {
 template <class Language>
 void TJsFamilyScanner<Language>::ScanName() {
   const std::size_t size = line_.size();
-  std::size_t end = pos_ + 1;
+  // "#" or a first byte of the name; a "\" is an escape's, read below.
+  std::size_t end = line_[pos_] == '\\' ? pos_ : pos_ + 1;
   for (;;) {
     while (end < size && IsNameChar(static_cast<unsigned char>(line_[end]))) ++end;
     if (end + 1 < size && line_[end] == '\\') {
       end += 2;
+      // "\u{1EE00}": the braces and hex digits are the name's too.
+      if (line_[end - 1] == 'u' && At(end) == '{') {
+        std::size_t close = end + 1;
+        while (IsHex(At(close))) ++close;
+        if (At(close) == '}') end = close + 1;
+      }
     } else {
       break;
     }
   }
+  if (end == pos_) end = pos_ + 1;  // a "\" at the line's end
   if (state_.context == TJsContext::AfterDot) {
     state_.context = TJsContext::Divide;
     Emit(TKind::Property, end);

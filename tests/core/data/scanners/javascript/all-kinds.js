@@ -12,6 +12,7 @@ const r = /[/\]]+\/x/gi.test(s), q = a / b / c;
 if (!/^#/.test(s)) return typeof /re/ === 'object';
 obj.default?.prop; obj?.[0]; n++ / 2; (x) / 2; arr[1] / 2;
 class C { #p = null; static m() { return this.#p ?? undefined; } }
+var \u{41}BC = \u0041 / 2, _\u{1EE03}$ = 1;
 x >>>= 2; y **= 3; z ??= {...w};
 let u = `unclosed ${ { } `
 }`;
