@@ -9,6 +9,13 @@
 #include "scan/interned_stacks.h"
 
 namespace varnel {
+
+// A keyword, and what may follow it (kKeywords below).
+struct TJsKeyword {
+  std::string_view word;
+  TJsContext next;
+};
+
 namespace {
 
 using byte_class::IsDigit;
@@ -25,15 +32,11 @@ constexpr bool IsNameChar(unsigned char c) { return byte_class::Is(c, byte_class
 // followed by an operator, so "/" divides; after else, do, try, finally and
 // class a statement or a body follows; after if, while, with and for, the
 // parenthesised head; after the others an expression.
-struct TKeyword {
-  std::string_view word;
-  TJsContext next;
-};
 constexpr TJsContext kExpr = TJsContext::Regex;
 constexpr TJsContext kOperand = TJsContext::Divide;
 constexpr TJsContext kBody = TJsContext::Statement;
 constexpr TJsContext kHead = TJsContext::Control;
-constexpr TKeyword kKeywords[] = {
+constexpr TJsKeyword kKeywords[] = {
     {"await", kExpr},      {"break", kExpr},      {"case", kExpr},     {"catch", kExpr},    {"class", kBody},
     {"const", kExpr},      {"continue", kExpr},   {"debugger", kExpr}, {"default", kExpr},  {"delete", kExpr},
     {"do", kBody},         {"else", kBody},       {"enum", kExpr},     {"export", kExpr},   {"extends", kExpr},
@@ -60,22 +63,6 @@ constexpr std::array<std::uint8_t, 27> kKeywordStarts = [] {
 }();
 static_assert(kKeywordStarts[26] == std::size(kKeywords), "the keywords are in alphabetical order");
 
-// The keyword a name is, or none: at most six candidates share a first letter.
-const TKeyword* FindKeyword(std::string_view name) {
-  if (name.size() < 2 || name.size() > 10) return nullptr;
-  const auto first = static_cast<unsigned char>(name[0]);
-  if (first < 'a' || first > 'z') return nullptr;
-  const std::size_t letter = first - 'a';
-  for (std::size_t k = kKeywordStarts[letter]; k < kKeywordStarts[letter + 1]; ++k) {
-    const std::string_view word = kKeywords[k].word;
-    if (word.size() != name.size()) continue;
-    // Short words: a loop the compiler keeps inline beats a call to memcmp.
-    std::size_t i = 1;
-    while (i < word.size() && word[i] == name[i]) ++i;
-    if (i == word.size()) return &kKeywords[k];
-  }
-  return nullptr;
-}
 
 // The frames' 36 bits:
 //   bit  0      they are interned rather than kept here
@@ -496,6 +483,24 @@ bool TJsFamilyScanner<Language>::StartsLine() const {
   return p == pos_;
 }
 
+// The keyword a name is, or none: at most six candidates share a first letter.
+template <class Language>
+const TJsKeyword* TJsFamilyScanner<Language>::FindKeyword(std::string_view name) {
+  if (name.size() < 2 || name.size() > 10) return nullptr;
+  const auto first = static_cast<unsigned char>(name[0]);
+  if (first < 'a' || first > 'z') return nullptr;
+  const std::size_t letter = first - 'a';
+  for (std::size_t k = kKeywordStarts[letter]; k < kKeywordStarts[letter + 1]; ++k) {
+    const std::string_view word = kKeywords[k].word;
+    if (word.size() != name.size()) continue;
+    // Short words: a loop the compiler keeps inline beats a call to memcmp.
+    std::size_t i = 1;
+    while (i < word.size() && word[i] == name[i]) ++i;
+    if (i == word.size()) return &kKeywords[k];
+  }
+  return nullptr;
+}
+
 // A name: letters, digits, "_", "$", "\u" escapes and every byte beyond ASCII
 // (so a name never ends inside a character), with a "#" first for a private
 // one. U+2028 and U+2029 end lines for ECMAScript but not for Varnel, which
@@ -526,10 +531,11 @@ void TJsFamilyScanner<Language>::ScanName() {
     return;
   }
   const std::string_view name = line_.substr(pos_, end - pos_);
+  const TJsKeyword* keyword = FindKeyword(name);
   if constexpr (Language::kTypes) {
-    if (ScanTypeName(name, end)) return;
+    if (ScanTypeName(name, end, keyword)) return;
   }
-  if (const TKeyword* keyword = FindKeyword(name)) {
+  if (keyword) {
     // "for await (" is a for's head too.
     if (state_.context != TJsContext::For || name != "await") state_.context = keyword->next;
     Emit(TKind::Keyword, end);
@@ -909,6 +915,12 @@ constexpr TTypeWord kTypeWords[] = {
     {"type", TJsContext::Type, false},
 };
 
+constexpr std::uint32_t kTypeWordLetters = [] {
+  std::uint32_t letters = 0;
+  for (const TTypeWord& word : kTypeWords) letters |= std::uint32_t{1} << (word.word[0] - 'a');
+  return letters;
+}();
+
 // Words that stand inside a type before another: "keyof T", "typeof x".
 constexpr std::string_view kTypeOperators[] = {"abstract", "asserts", "infer", "keyof",
                                                "new",      "readonly", "typeof", "unique"};
@@ -943,11 +955,11 @@ unsigned char TJsFamilyScanner<Language>::NextAfterBlanks(std::size_t from) cons
 }
 
 template <class Language>
-bool TJsFamilyScanner<Language>::ScanTypeName(std::string_view name, std::size_t end)
+bool TJsFamilyScanner<Language>::ScanTypeName(std::string_view name, std::size_t end, const TJsKeyword* keyword)
   requires Language::kTypes
 {
   // A case's ":" is no type's.
-  if ((name == "case" || (name == "default" && NextAfterBlanks(end) == ':')) && state_.ternaries < 7) {
+  if (keyword && (name == "case" || (name == "default" && NextAfterBlanks(end) == ':')) && state_.ternaries < 7) {
     ++state_.ternaries;
   }
   if (state_.context == TJsContext::Type) {
@@ -955,7 +967,6 @@ bool TJsFamilyScanner<Language>::ScanTypeName(std::string_view name, std::size_t
       Emit(TKind::Keyword, end);
       return true;
     }
-    const TKeyword* keyword = FindKeyword(name);
     if (keyword && Holds(kTypeKeywords, name)) {
       state_.context = TJsContext::TypeAfter;
       Emit(TKind::Keyword, end);
@@ -974,6 +985,9 @@ bool TJsFamilyScanner<Language>::ScanTypeName(std::string_view name, std::size_t
     Emit(TKind::Keyword, end);
     return true;
   }
+  // Most names start with a letter none of the words does.
+  const unsigned char first = static_cast<unsigned char>(name[0]);
+  if (first < 'a' || first > 'z' || !(kTypeWordLetters >> (first - 'a') & 1)) return false;
   const TTypeWord* word = nullptr;
   for (const TTypeWord& candidate : kTypeWords) {
     if (candidate.word == name) word = &candidate;
@@ -1043,8 +1057,40 @@ template <class Language>
 bool TJsFamilyScanner<Language>::ScanTypeSyntax(unsigned char c)
   requires Language::kTypes
 {
-  const unsigned char next = At(pos_ + 1);
+  // Most punctuators in code read as in JavaScript: tell them first, cheaply.
   const bool inType = InType();
+  const bool typeFrame = !state_.frames.empty() && Frames::Frame(state_.frames.back()) >= TJsFrame::TypeArguments;
+  switch (c) {
+    case ':':
+    case '?':
+    case ';':
+    case '<':
+    case '@': break;
+    case '(':
+    case '{':
+      if (state_.context != TJsContext::Type) return false;
+      break;
+    case '.':
+      if (state_.context != TJsContext::TypeAfter) return false;
+      break;
+    case '[':
+    case ']':
+    case '|':
+    case '&':
+      if (!inType) return false;
+      break;
+    case ')':
+    case '}':
+    case ',':
+    case '>':
+      if (!typeFrame) return false;
+      break;
+    case '=':
+      if (!typeFrame && !state_.alias) return false;
+      break;
+    default: return false;
+  }
+  const unsigned char next = At(pos_ + 1);
   std::uint32_t* top = state_.frames.empty() ? nullptr : &state_.frames.back();
   const bool topAtRest = top && Frames::Braces(*top) == 0 && Frames::Parens(*top) == 0;
   const TJsFrame frame = top ? Frames::Frame(*top) : TJsFrame::Substitution;

@@ -20,6 +20,7 @@ namespace varnel {
 
 template <class Language>
 class TJsFamilyScanner;
+struct TJsKeyword;
 
 using TJSScanner = TJsFamilyScanner<TJsLanguage>;
 using TJSXScanner = TJsFamilyScanner<TJsxLanguage>;
@@ -79,6 +80,9 @@ class TJsFamilyScanner final : public TLanguageScanner<TJsFamilyScanner<Language
   // Whether "-->" at pos_ has only blanks and comments before it on its line.
   bool StartsLine() const;
   void ScanName();
+  // The keyword a name is, or none; each language's own copy, which its one
+  // caller takes in.
+  static const TJsKeyword* FindKeyword(std::string_view name);
   void ScanNumber();
   void ScanOperator(unsigned char c);
 
@@ -104,7 +108,8 @@ class TJsFamilyScanner final : public TLanguageScanner<TJsFamilyScanner<Language
   // The context after an operand: in a type, after a type.
   TJsContext AfterOperand() const;
   unsigned char NextAfterBlanks(std::size_t from) const;
-  bool ScanTypeName(std::string_view name, std::size_t end) requires Language::kTypes;
+  // `keyword`: the keyword the name is, if any.
+  bool ScanTypeName(std::string_view name, std::size_t end, const TJsKeyword* keyword) requires Language::kTypes;
   bool ScanTypeSyntax(unsigned char c) requires Language::kTypes;
   bool TypeArgumentsFollow() const requires Language::kTypes;
 
