@@ -109,7 +109,9 @@ void UnpackJsFrames(std::uint64_t bits, std::vector<std::uint32_t>& frames) {
 }
 
 void ShowJsTernaries(const TJsState& state, std::string& out) {
-  if (state.ternaries > 0) out += "?" + std::to_string(state.ternaries);
+  if (state.ternaries == 0) return;
+  out += '?';
+  out += std::to_string(state.ternaries);
 }
 
 void ShowJsAlias(const TJsState& state, std::string& out) {
