@@ -1224,9 +1224,17 @@ template class TLanguageScanner<TJSScanner, TJsLanguage>;
 template class TLanguageScanner<TJSXScanner, TJsxLanguage>;
 template class TLanguageScanner<TTSScanner, TTsLanguage>;
 template class TLanguageScanner<TTSXScanner, TTsxLanguage>;
-template class TJsFamilyScanner<TJsLanguage>;
-template class TJsFamilyScanner<TJsxLanguage>;
-template class TJsFamilyScanner<TTsLanguage>;
-template class TJsFamilyScanner<TTsxLanguage>;
+// What other files call: the line's start, and the scans the inline Scan
+// calls. Each language's own members (JSX's, TypeScript's) come with them,
+// and only in the languages that have them.
+#define VARNEL_JS_FAMILY_MEMBERS(Language)                                          \
+  template void TJsFamilyScanner<Language>::StartLine(std::string_view, int); \
+  template void TJsFamilyScanner<Language>::ScanToken();                      \
+  template void TJsFamilyScanner<Language>::ScanCode(unsigned char);
+VARNEL_JS_FAMILY_MEMBERS(TJsLanguage)
+VARNEL_JS_FAMILY_MEMBERS(TJsxLanguage)
+VARNEL_JS_FAMILY_MEMBERS(TTsLanguage)
+VARNEL_JS_FAMILY_MEMBERS(TTsxLanguage)
+#undef VARNEL_JS_FAMILY_MEMBERS
 
 }  // namespace varnel
