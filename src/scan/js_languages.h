@@ -209,7 +209,7 @@ constexpr std::array<TKindInfo<Kind>, 2> TsKinds() {
 template <class Kind>
 constexpr std::array<TKindInfo<Kind>, 7> JsxKinds() {
   return {{
-      {Kind::JsxTag, "JsxTag", "Tag", "jsx-tag", RGB(0x80, 0x00, 0x00), RGB(0x56, 0x9C, 0xD6)},
+      {Kind::JsxTag, "JsxTag", "Tag", "jsx-tag", RGB(0x80, 0x00, 0x00), RGB(0xE8, 0xA0, 0xA0)},
       {Kind::JsxComponent, "JsxComponent", "Component", "jsx-component", RGB(0x26, 0x7F, 0x99), RGB(0x4E, 0xC9, 0xB0),
        fsBold},
       {Kind::JsxAttribute, "JsxAttribute", "Attribute", "jsx-attribute", RGB(0xB0, 0x00, 0x00),
@@ -218,7 +218,7 @@ constexpr std::array<TKindInfo<Kind>, 7> JsxKinds() {
       {Kind::JsxText, "JsxText", "Text", "jsx-text"},
       {Kind::JsxReference, "JsxReference", "Character Reference", "jsx-reference", RGB(0x80, 0x40, 0x00),
        RGB(0xD7, 0xBA, 0x7D)},
-      {Kind::JsxFragment, "JsxFragment", "Fragment", "jsx-fragment", RGB(0x80, 0x00, 0x00), RGB(0x56, 0x9C, 0xD6),
+      {Kind::JsxFragment, "JsxFragment", "Fragment", "jsx-fragment", RGB(0x80, 0x00, 0x00), RGB(0xE8, 0xA0, 0xA0),
        fsBold},
   }};
 }

@@ -160,6 +160,7 @@ void TMarkdownMarkupScanner::ReadLine() {
 void TMarkdownMarkupScanner::CloseBlock() {
   state_.block = TMarkdownBlock::Normal;
   state_.language = TFenceLanguage::None;
+  state_.quotes = 0;
   state_.paragraph = false;
   state_.table = false;
 }

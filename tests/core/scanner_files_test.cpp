@@ -103,7 +103,8 @@ TEST_P(ScannerFile, IsReadAsItsReviewedDumpShows) {
 
   if (testing::HoldsEveryKind(input)) {
     for (const std::string& name : KindNames(*scanner)) {
-      EXPECT_NE(dump.find(" " + name + " "), std::string::npos) << "no " << name << " token";
+      // A token line, "LINE:COLUMN KIND \"TEXT\"", not a state's name that holds the word.
+      EXPECT_NE(dump.find(" " + name + " \""), std::string::npos) << "no " << name << " token";
     }
   }
 

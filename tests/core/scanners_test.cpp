@@ -105,17 +105,26 @@ double Contrast(TColor a, TColor b) {
 }
 
 // Every kind's colour reaches 4.5:1 on the light page (HTML's light colours,
-// which its pages keep byte for byte, aside) and on the dark one; attributes
+// which its pages keep byte for byte, aside, wherever they show) and on the dark one; attributes
 // that look alike on the light page look alike on the dark one, whose runs an
 // auto page takes from the light look.
 TEST(Scanners, ColoursReadOnLightAndDarkPages) {
+  // HTML's, also where another language holds HTML (a Markdown HTML block).
+  const auto html = MakeScanner(*FindLanguage("html"));
+  const auto isHtmls = [&](const TTokenAttributes& a) {
+    for (int i = 0; i < html->AttributeCount(); ++i) {
+      const TTokenAttributes& h = *html->AttributeAt(i);
+      if (h.Name() == a.Name() && h.Foreground() == a.Foreground() && h.Style() == a.Style()) return true;
+    }
+    return false;
+  };
   for (const TScannerClass* language : AllLanguages()) {
     const auto scanner = MakeScanner(*language);
     for (int i = 0; i < scanner->AttributeCount(); ++i) {
       const TTokenAttributes& a = *scanner->AttributeAt(i);
       SCOPED_TRACE(std::string(language->Language) + " " + a.Name());
       const TColor light = a.Foreground() == clNone ? clBlack : a.Foreground();
-      if (std::string_view(language->Language) != "html") {
+      if (!isHtmls(a)) {
         EXPECT_GE(Contrast(light, clWhite), 4.5);
       }
       const TColor dark = TExporterHTML::DarkForeground(a);

@@ -15,3 +15,4 @@ export const List = <T,>({ items, render }: Props<T>): JSX.Element => (
 );
 const id = <T extends unknown>(x: T) => x, ok = a < b, q = f<number>(1) / 2 / 3;
 export default List; // the default export
+const pattern = /<[a-z]+>/g.test(name);
