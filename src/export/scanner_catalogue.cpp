@@ -14,6 +14,7 @@
 #include "scan/markdown_scanner.h"
 #include "scan/xml_embedding_scanner.h"
 #include "scan/xml_scanner.h"
+#include "scan/yaml_scanner.h"
 
 namespace varnel {
 namespace {
@@ -50,6 +51,7 @@ constexpr TCatalogueEntry kCatalogue[] = {
     Entry<TXMLScanner>(nullptr, &TXMLEmbeddingScanner::StaticClass),
     Entry<TXMLEmbeddingScanner>(),
     Entry<TMarkdownScanner>(),
+    Entry<TYAMLScanner>(),
 };
 
 }  // namespace

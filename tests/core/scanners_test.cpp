@@ -59,6 +59,8 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
       {"app.js.map", "json"},   {"s.jsonc", "json"},       {"eslintrc", "html"},
       {"icon.svg", "xml"},      {"feed.RSS", "xml"},       {"t.xslt", "xml"},     {"Info.plist", "xml"},
       {"page.xhtml", "html"},   {"a.xml.txt", "html"},     {"App.csproj", "xml"}, {"xml", "html"},
+      {"ci.yml", "yaml"},       {"a/B.YAML", "yaml"},      {".clang-format", "yaml"}, {"x.clang-format", "html"},
+      {"yaml", "html"},         {"pnpm-lock.yaml", "yaml"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(std::string_view(LanguageForFile(c.fileName).Language), c.language) << c.fileName;
