@@ -19,6 +19,7 @@
 #include "scan/json_scanner.h"
 #include "scan/markdown_scanner.h"
 #include "scan/xml_scanner.h"
+#include "scan/yaml_scanner.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void ScanCss(benchmark::State& state, const char* file) { Scan<varnel::TCSSScann
 void ScanJs(benchmark::State& state, const char* file) { Scan<varnel::TJSScanner>(state, file); }
 void ScanJson(benchmark::State& state, const char* file) { Scan<varnel::TJSONScanner>(state, file); }
 void ScanXml(benchmark::State& state, const char* file) { Scan<varnel::TXMLScanner>(state, file); }
+void ScanYaml(benchmark::State& state, const char* file) { Scan<varnel::TYAMLScanner>(state, file); }
 void ScanTs(benchmark::State& state, const char* file) { Scan<varnel::TTSScanner>(state, file); }
 void ScanTsx(benchmark::State& state, const char* file) { Scan<varnel::TTSXScanner>(state, file); }
 void ScanJsx(benchmark::State& state, const char* file) { Scan<varnel::TJSXScanner>(state, file); }
@@ -101,6 +103,9 @@ BENCHMARK_CAPTURE(ScanJson, json_compat_data_indented, "browser-compat-data-inde
     ->Unit(benchmark::kMillisecond);
 // Not in the corpus: bench/xml.sh copies Debian's shared MIME database there.
 BENCHMARK_CAPTURE(ScanXml, xml_mime_database, "freedesktop.org.xml")->Unit(benchmark::kMillisecond);
+// Not in the corpus: bench/yaml.sh copies them there from npm packages.
+BENCHMARK_CAPTURE(ScanYaml, yaml_icon_families, "icon-families.yml")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanYaml, yaml_openapi, "openapi.yaml")->Unit(benchmark::kMillisecond);
 // Not in the corpus: bench/typescript.sh copies them there from npm packages.
 BENCHMARK_CAPTURE(ScanTs, ts_lib_dom, "lib.dom.d.ts")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanTsx, tsx_components, "components.tsx")->Unit(benchmark::kMillisecond);

@@ -59,10 +59,10 @@ page_bold_words() {
                     part == "--language" && /^\.TP/ { on = 0; tag = 1; next }
                     tag { on = /\\-\\-language/; tag = 0 }
                     on' "$page" |
-    grep -E '^\.BR? ' | sed -E 's/^\.BR? //; s/"[^"]*"/ /g' | tr ' ' '\n' | sed -E 's/[,;.)]+$//' | sort -u || true
+    grep -E '^\.BR? ' | sed -E 's/^\.BR? //; s/"[^"]*"/ /g; s/\\-/-/g' | tr ' ' '\n' | sed -E 's/[,;.)]+$//' | sort -u || true
 }
 for part in DESCRIPTION --language; do
-  named=$(page_bold_words "$part" | grep -E '^\.[A-Za-z0-9]+$' || true)
+  named=$(page_bold_words "$part" | grep -E '^\.[A-Za-z0-9][-A-Za-z0-9]*$' || true)
   if [ "$named" != "$catalogue_extensions" ]; then
     fail "the manual page's $part names the extensions [" $named "], --list-languages gives [" $catalogue_extensions "]"
   fi
