@@ -124,6 +124,8 @@ void TYamlLanguage::ShowFlow(const State& state, std::string& out) {
     out += (state.mappings >> level) & 1u ? '{' : '[';
   }
   if (state.depth > kYamlKeptFlowLevels) out += "+" + std::to_string(state.depth - kYamlKeptFlowLevels);
+  // After the ":" of the innermost collection's entry: its value is due.
+  if (state.depth > 0 && state.flowValue) out += ':';
 }
 
 void TYAMLScanner::StartLine(std::string_view line, int /*lineNumber*/) {
@@ -135,6 +137,7 @@ void TYAMLScanner::StartLine(std::string_view line, int /*lineNumber*/) {
   quoteLast_ = quoteEnd_ = 0;
   afterHeader_ = false;
   newEntry_ = false;
+  explicitKey_ = false;
   const std::size_t size = line_.size();
   std::size_t spaces = 0;
   while (spaces < size && line_[spaces] == ' ') ++spaces;
@@ -283,6 +286,7 @@ void TYAMLScanner::ScanCode(unsigned char c) {
       if (BlankOrEnd(pos_ + 1)) {
         parent_ = Clamped(pos_);
         newEntry_ = true;
+        explicitKey_ = true;
         Emit(TYamlTokenKind::Punctuation, pos_ + 1);
         return;
       }
@@ -293,14 +297,21 @@ void TYAMLScanner::ScanCode(unsigned char c) {
       const unsigned char before = pos_ > 0 ? static_cast<unsigned char>(line_[pos_ - 1]) : 0;
       if (ValueColonAt(pos_) ||
           (state_.depth > 0 && (before == '"' || before == '\'' || before == ']' || before == '}'))) {
-        // The value belongs to the mapping its key starts.
+        // The value belongs to the mapping its key starts; a mapping may
+        // start in it (after "? " and ": " at a line's start).
         if (state_.depth == 0) parent_ = entryColumn_;
+        newEntry_ = true;
+        explicitKey_ = false;
+        state_.flowValue = state_.depth > 0;
         Emit(TYamlTokenKind::Punctuation, pos_ + 1);
         return;
       }
       break;
     }
-    case ',': Emit(state_.depth > 0 ? TYamlTokenKind::Punctuation : TYamlTokenKind::Error, pos_ + 1); return;
+    case ',':
+      state_.flowValue = false;
+      Emit(state_.depth > 0 ? TYamlTokenKind::Punctuation : TYamlTokenKind::Error, pos_ + 1);
+      return;
     case '[': Open(false); return;
     case '{': Open(true); return;
     case ']': Close(false); return;
@@ -387,7 +398,7 @@ void TYAMLScanner::ScanPlain(bool goesOn, bool reserved) {
   TYamlTokenKind kind = TYamlTokenKind::Plain;
   if (reserved) {
     kind = TYamlTokenKind::Error;
-  } else if (key && !goesOn) {
+  } else if (!goesOn && (key || TakesKey(end))) {
     kind = TYamlTokenKind::Key;
   } else if (!goesOn) {
     kind = ValueKind(line_.substr(pos_, end - pos_));
@@ -402,6 +413,20 @@ void TYAMLScanner::ScanPlain(bool goesOn, bool reserved) {
     }
   }
   Emit(kind, end);
+}
+
+bool TYAMLScanner::TakesKey(std::size_t end) {
+  if (explicitKey_) {
+    explicitKey_ = false;
+    return true;
+  }
+  // In a flow mapping, an entry with no ":" is a key with no value.
+  if (state_.depth == 0 || state_.depth > kYamlKeptFlowLevels || state_.flowValue ||
+      ((static_cast<unsigned>(state_.mappings) >> (state_.depth - 1)) & 1u) == 0) {
+    return false;
+  }
+  while (end < line_.size() && IsBlank(static_cast<unsigned char>(line_[end]))) ++end;
+  return end < line_.size() && (line_[end] == ',' || line_[end] == '}');
 }
 
 std::size_t TYAMLScanner::ClosingQuote(std::size_t from, bool doubleQuoted) const {
@@ -440,7 +465,9 @@ void TYAMLScanner::ScanQuoted(bool doubleQuoted) {
     quoteEnd_ = close + 1;
     std::size_t q = quoteEnd_;
     while (q < size && IsBlank(static_cast<unsigned char>(line_[q]))) ++q;
-    if (q < size && line_[q] == ':' && (state_.depth > 0 || BlankOrEnd(q + 1))) pieceKind_ = TYamlTokenKind::Key;
+    if ((q < size && line_[q] == ':' && (state_.depth > 0 || BlankOrEnd(q + 1))) || TakesKey(quoteEnd_)) {
+      pieceKind_ = TYamlTokenKind::Key;
+    }
   }
   ScanQuotePiece(pos_ + 1);
 }
@@ -511,6 +538,7 @@ void TYAMLScanner::ScanDoubleEscape(std::size_t at) {
 
 void TYAMLScanner::ScanBlockHeader() {
   StartNode();
+  explicitKey_ = false;
   const std::size_t size = line_.size();
   std::size_t p = pos_ + 1;
   int digit = 0;
@@ -541,6 +569,8 @@ void TYAMLScanner::ScanBlockHeader() {
 
 void TYAMLScanner::ScanProperty(TYamlTokenKind kind) {
   StartNode();
+  // An alias is the whole node; an anchor comes before one.
+  if (kind == TYamlTokenKind::Alias) explicitKey_ = false;
   const std::size_t size = line_.size();
   std::size_t p = pos_ + 1;
   while (p < size && !IsBlank(static_cast<unsigned char>(line_[p])) &&
@@ -573,6 +603,7 @@ void TYAMLScanner::ScanTag() {
 
 void TYAMLScanner::Open(bool mapping) {
   StartNode();
+  explicitKey_ = false;
   if (state_.depth >= kYamlFlowDepthLimit) {
     Emit(TYamlTokenKind::Error, pos_ + 1);
     return;
@@ -582,6 +613,7 @@ void TYAMLScanner::Open(bool mapping) {
     state_.mappings = static_cast<std::uint16_t>(mapping ? state_.mappings | bit : state_.mappings & ~bit);
   }
   ++state_.depth;
+  state_.flowValue = false;
   Emit(TYamlTokenKind::Punctuation, pos_ + 1);
 }
 
@@ -597,6 +629,7 @@ void TYAMLScanner::Close(bool mapping) {
   if (state_.depth < kYamlKeptFlowLevels) {
     state_.mappings = static_cast<std::uint16_t>(state_.mappings & ~(1u << state_.depth));
   }
+  state_.flowValue = false;
   Emit(TYamlTokenKind::Punctuation, pos_ + 1);
 }
 

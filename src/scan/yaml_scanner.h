@@ -13,7 +13,8 @@
 // collections ("[" and "{") open.
 //
 // A key is the scalar before a ": " on its line (before ":" alone after a
-// quoted key in a flow collection): implicit keys are on one line.
+// quoted key in a flow collection): implicit keys are on one line. So is the
+// scalar after "? ", and an entry of a flow mapping without a ":" ({a, b}).
 //
 // Errors: a tab in a line's indentation (outside flow collections), a bad
 // escape, a closer that closes nothing or the other kind of collection, a
@@ -76,6 +77,7 @@ struct TYamlState {
   int indent = 0;            // Block: the content's indentation, once known
   int depth = 0;             // flow collections open, 0 to kYamlFlowDepthLimit
   std::uint16_t mappings = 0;  // the first kYamlKeptFlowLevels, a bit each, 1 for "{", the outermost lowest
+  bool flowValue = false;      // in a flow collection, after an entry's ":"
   bool operator==(const TYamlState&) const = default;
 };
 
@@ -123,13 +125,14 @@ struct TYamlLanguage {
   // RangeName shows a block's or a plain value's parent ("n=2", -1 at the
   // top) and a block's indentation once known ("indent=4"); and the open flow
   // collections as "[" and "{", the outermost first, with "+N" for those past
-  // the kept levels.
+  // the kept levels, and ":" where an entry's value is due.
   static void ShowIndents(const State& state, std::string& out);
   static void ShowFlow(const State& state, std::string& out);
   static constexpr auto kStateFields =
       TRangeFields(Field(&State::lex, 0, 3).Named(kLexNames), Field(&State::indentKnown, 3, 1),
                    Field(&State::parent, 4, 10).ShownBy(&ShowIndents), Field(&State::indent, 14, 10),
-                   Field(&State::depth, 24, 6).ShownBy(&ShowFlow), Field(&State::mappings, 30, kYamlKeptFlowLevels));
+                   Field(&State::depth, 24, 6).ShownBy(&ShowFlow), Field(&State::mappings, 30, kYamlKeptFlowLevels),
+                   Field(&State::flowValue, 46, 1));
 };
 
 class TYAMLScanner;
@@ -191,6 +194,8 @@ class TYAMLScanner final : public TLanguageScanner<TYAMLScanner, TYamlLanguage> 
   TLineMode mode_ = TLineMode::Code;
   // The end of the white space that starts the line (BlockText, PlainGoesOn).
   std::size_t textStart_ = 0;
+  // The scalar that comes next is a key, not a value (after "? ").
+  bool TakesKey(std::size_t end);
   // A quoted scalar read in pieces: its closing quote (or the line's end)
   // and past it. Quotes may span lines: the range state carries an open one.
   std::size_t quoteLast_ = 0;
@@ -204,6 +209,7 @@ class TYAMLScanner final : public TLanguageScanner<TYAMLScanner, TYamlLanguage> 
   bool atIndent_ = false;
   bool afterHeader_ = false;
   bool newEntry_ = false;
+  bool explicitKey_ = false;
   int parent_ = -1;
   int entryColumn_ = 0;
 };
