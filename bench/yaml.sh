@@ -11,7 +11,7 @@
 #    corpus file (varnel_bench), in MB/s, and each ratio (target: at least 0.7).
 # 2. `varnel IN OUT` on the icon families against each peer that highlights
 #    YAML, timed as black boxes in one hyperfine run (target: 10 times faster
-#    than the fastest).
+#    than the fastest). Debian's source-highlight has no YAML: it is no peer.
 #
 # Agreement with the npm yaml package's reading: bench/yaml_agreement.sh.
 # Settings (environment): VARNEL_CORPUS_DIR (default ../shared/corpus),
@@ -21,7 +21,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
 varnel_install_packages cmake ninja-build g++ libbenchmark-dev python3 hyperfine \
-  libkf5syntaxhighlighting-tools python3-pygments source-highlight highlight
+  libkf5syntaxhighlighting-tools python3-pygments highlight
 command -v npm >/dev/null || varnel_install_packages npm
 
 corpus=${VARNEL_CORPUS_DIR:-$root/../shared/corpus}
@@ -74,7 +74,6 @@ PY
 echo "== $(basename "$source") ($(stat -c %s "$source") bytes): varnel against the peers that highlight YAML"
 commands=(-n varnel "$varnel $source $work/varnel.html")
 command -v pygmentize >/dev/null && commands+=(-n pygmentize "/usr/bin/pygmentize -l yaml -f html -O full -o $work/pygmentize.html $source")
-command -v source-highlight >/dev/null && commands+=(-n source-highlight "source-highlight --src-lang=yaml --out-format=xhtml --doc -i $source -o $work/source-highlight.html")
 command -v highlight >/dev/null && commands+=(-n highlight "highlight -S yaml --out-format=xhtml -i $source -o $work/highlight.html")
 command -v kate-syntax-highlighter >/dev/null && commands+=(-n kate-syntax-highlighter "kate-syntax-highlighter -s YAML -f html -o $work/kate.html $source")
 # The peers take seconds on this file: fewer runs of them.

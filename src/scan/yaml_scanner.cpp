@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -53,37 +55,60 @@ constexpr auto kCoreFirst = [] {
 
 int Clamped(std::size_t value) { return static_cast<int>(std::min<std::size_t>(value, kYamlMaxIndent)); }
 
-bool IsDocumentMarker(std::string_view line) {
-  return line.size() >= 3 && (line.starts_with("---") || line.starts_with("...")) &&
-         (line.size() == 3 || IsBlank(static_cast<unsigned char>(line[3])));
+// The spaces that start `line`, eight bytes at a time: an indentation is
+// mostly longer than the loop's branches are worth.
+std::size_t LeadingSpaces(std::string_view line) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+    for (; i + 8 <= line.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, line.data() + i, sizeof word);
+      word ^= kSpaces;
+      if (word != 0) return i + static_cast<std::size_t>(std::countr_zero(word) / 8);
+    }
+  }
+  while (i < line.size() && line[i] == ' ') ++i;
+  return i;
+}
+
+inline bool IsDocumentMarker(std::string_view line) {
+  if (line.size() < 3 || (line[0] != '-' && line[0] != '.')) return false;
+  return line[1] == line[0] && line[2] == line[0] && (line.size() == 3 || IsBlank(static_cast<unsigned char>(line[3])));
 }
 
 // The core schema's null and booleans.
 bool IsCoreLiteral(std::string_view text) {
-  static constexpr std::string_view kWords[] = {"null", "Null", "NULL", "~",     "true",  "True",
-                                                "TRUE", "false", "False", "FALSE"};
-  return std::find(std::begin(kWords), std::end(kWords), text) != std::end(kWords);
+  switch (text.size()) {
+    case 1: return text[0] == '~';
+    case 4: return text == "null" || text == "Null" || text == "NULL" || text == "true" || text == "True" || text == "TRUE";
+    case 5: return text == "false" || text == "False" || text == "FALSE";
+    default: return false;
+  }
 }
 
 // The core schema's integers and floats:
 //   [-+]?[0-9]+ | 0o[0-7]+ | 0x[0-9a-fA-F]+
 //   [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)? | [-+]?\.(inf|Inf|INF) | \.(nan|NaN|NAN)
 bool IsCoreNumber(std::string_view text) {
-  const auto all = [](std::string_view digits, auto is) {
-    return !digits.empty() && std::all_of(digits.begin(), digits.end(), [&](char c) { return is(static_cast<unsigned char>(c)); });
-  };
-  if (text.size() > 2 && text[0] == '0' && text[1] == 'o') {
-    return all(text.substr(2), [](unsigned char c) { return c >= '0' && c <= '7'; });
-  }
-  if (text.size() > 2 && text[0] == '0' && text[1] == 'x') return all(text.substr(2), IsHex);
-  if (text == ".nan" || text == ".NaN" || text == ".NAN") return true;
-  std::size_t i = 0;
+  const std::size_t size = text.size();
   const auto at = [&](std::size_t k) -> unsigned char {
-    return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
+    return k < size ? static_cast<unsigned char>(text[k]) : 0;
   };
-  if (at(0) == '+' || at(0) == '-') ++i;
-  const std::string_view rest = text.substr(i);
-  if (rest == ".inf" || rest == ".Inf" || rest == ".INF") return true;
+  if (size > 2 && text[0] == '0' && (text[1] == 'o' || text[1] == 'x')) {
+    const bool octal = text[1] == 'o';
+    for (std::size_t k = 2; k < size; ++k) {
+      const auto c = static_cast<unsigned char>(text[k]);
+      if (octal ? c < '0' || c > '7' : !IsHex(c)) return false;
+    }
+    return true;
+  }
+  std::size_t i = at(0) == '+' || at(0) == '-' ? 1 : 0;
+  if (at(i) == '.' && size - i == 4) {
+    const std::string_view word = text.substr(i + 1);
+    if (word == "inf" || word == "Inf" || word == "INF") return true;
+    if (i == 0 && (word == "nan" || word == "NaN" || word == "NAN")) return true;
+  }
   const auto digits = [&] {
     const std::size_t from = i;
     while (IsDigit(at(i))) ++i;
@@ -100,7 +125,7 @@ bool IsCoreNumber(std::string_view text) {
     if (at(i) == '+' || at(i) == '-') ++i;
     if (digits() == 0) return false;
   }
-  return i == text.size();
+  return i == size;
 }
 
 TYamlTokenKind ValueKind(std::string_view text) {
@@ -115,15 +140,22 @@ template class TLanguageScanner<TYAMLScanner, TYamlLanguage>;
 
 void TYamlLanguage::ShowIndents(const State& state, std::string& out) {
   if (state.lex != TYamlLex::Block && state.lex != TYamlLex::Plain) return;
-  out += "n=" + std::to_string(state.parent - 1);
-  if (state.lex == TYamlLex::Block && state.indentKnown) out += " indent=" + std::to_string(state.indent);
+  out += "n=";
+  out += std::to_string(state.parent - 1);
+  if (state.lex == TYamlLex::Block && state.indentKnown) {
+    out += " indent=";
+    out += std::to_string(state.indent);
+  }
 }
 
 void TYamlLanguage::ShowFlow(const State& state, std::string& out) {
   for (int level = 0; level < state.depth && level < kYamlKeptFlowLevels; ++level) {
     out += (state.mappings >> level) & 1u ? '{' : '[';
   }
-  if (state.depth > kYamlKeptFlowLevels) out += "+" + std::to_string(state.depth - kYamlKeptFlowLevels);
+  if (state.depth > kYamlKeptFlowLevels) {
+    out += '+';
+    out += std::to_string(state.depth - kYamlKeptFlowLevels);
+  }
   // After the ":" of the innermost collection's entry: its value is due.
   if (state.depth > 0 && state.flowValue) out += ':';
 }
@@ -139,8 +171,7 @@ void TYAMLScanner::StartLine(std::string_view line, int /*lineNumber*/) {
   newEntry_ = false;
   explicitKey_ = false;
   const std::size_t size = line_.size();
-  std::size_t spaces = 0;
-  while (spaces < size && line_[spaces] == ' ') ++spaces;
+  const std::size_t spaces = LeadingSpaces(line_);
   std::size_t text = spaces;
   while (text < size && IsBlank(static_cast<unsigned char>(line_[text]))) ++text;
   const bool blank = text == size;
@@ -199,6 +230,12 @@ void TYAMLScanner::StartLine(std::string_view line, int /*lineNumber*/) {
       }
     }
   }
+  if (mode_ == TLineMode::Code && quoteEnd_ == 0 && spaces > 0 && text == spaces) {
+    // Most lines start with their indentation, spaces: it was counted.
+    tokenPos_ = 0;
+    Emit(TYamlTokenKind::Space, spaces);
+    return;
+  }
   NextToken();
 }
 
@@ -219,24 +256,29 @@ bool TYAMLScanner::ValueColonAt(std::size_t at) const {
 
 void TYAMLScanner::ScanBlanks() {
   const std::size_t size = line_.size();
-  std::size_t p = pos_ + 1;
-  while (p < size && IsBlank(static_cast<unsigned char>(line_[p]))) ++p;
-  if (atIndent_ && state_.depth == 0 && p < size && line_[p] != '#') {
+  std::size_t p = pos_;
+  std::size_t tab = std::string_view::npos;
+  for (; p < size && IsBlank(static_cast<unsigned char>(line_[p])); ++p) {
+    if (line_[p] == '\t' && tab == std::string_view::npos) tab = p;
+  }
+  if (tab != std::string_view::npos && atIndent_ && state_.depth == 0 && p < size && line_[p] != '#') {
     // Tabs are no indentation: from the first tab, the blanks before the
     // line's text are the error.
-    const void* tab = std::memchr(line_.data() + pos_, '\t', p - pos_);
-    if (tab) {
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(tab) - line_.data());
-      if (at > pos_) {
-        Emit(TYamlTokenKind::Space, at);
-      } else {
-        atIndent_ = false;
-        Emit(TYamlTokenKind::Error, p);
-      }
-      return;
+    if (tab > pos_) {
+      Emit(TYamlTokenKind::Space, tab);
+    } else {
+      atIndent_ = false;
+      Emit(TYamlTokenKind::Error, p);
     }
+    return;
   }
   Emit(TYamlTokenKind::Space, p);
+}
+
+void TYAMLScanner::EmitIndicator() {
+  std::size_t p = pos_ + 1;
+  while (p < line_.size() && IsBlank(static_cast<unsigned char>(line_[p]))) ++p;
+  Emit(TYamlTokenKind::Punctuation, p);
 }
 
 void TYAMLScanner::ScanCode(unsigned char c) {
@@ -278,7 +320,7 @@ void TYAMLScanner::ScanCode(unsigned char c) {
         }
         parent_ = Clamped(pos_);
         newEntry_ = true;
-        Emit(TYamlTokenKind::Punctuation, pos_ + 1);
+        EmitIndicator();
         return;
       }
       break;
@@ -287,7 +329,7 @@ void TYAMLScanner::ScanCode(unsigned char c) {
         parent_ = Clamped(pos_);
         newEntry_ = true;
         explicitKey_ = true;
-        Emit(TYamlTokenKind::Punctuation, pos_ + 1);
+        EmitIndicator();
         return;
       }
       break;
@@ -303,7 +345,7 @@ void TYAMLScanner::ScanCode(unsigned char c) {
         newEntry_ = true;
         explicitKey_ = false;
         state_.flowValue = state_.depth > 0;
-        Emit(TYamlTokenKind::Punctuation, pos_ + 1);
+        EmitIndicator();
         return;
       }
       break;
@@ -358,13 +400,14 @@ void TYAMLScanner::ScanPlain(bool goesOn, bool reserved) {
   const std::size_t size = line_.size();
   const bool flow = state_.depth > 0;
   const std::array<bool, 256>& stops = flow ? kFlowStops : kBlockStops;
+  const char* const data = line_.data();
   std::size_t p = pos_ + 1;
   std::size_t end = size;
   bool key = false;
   for (;;) {
-    while (p < size && !stops[static_cast<unsigned char>(line_[p])]) ++p;
+    while (p < size && !stops[static_cast<unsigned char>(data[p])]) ++p;
     if (p >= size) break;
-    const auto c = static_cast<unsigned char>(line_[p]);
+    const auto c = static_cast<unsigned char>(data[p]);
     if (c == ':') {
       if (ValueColonAt(p)) {
         end = p;

@@ -58,7 +58,7 @@ enum class TYamlTokenKind : std::uint8_t {
   Directive = 13,      // "%YAML 1.2", "%TAG ! tag:x,2000:" to a comment
   Number = 14,         // 12, -3, 0o17, 0x1F, 1.5e3, .inf, -.Inf, .nan
   Literal = 15,        // true, False, NULL, null, ~
-  Punctuation = 16,    // "- ", "? ", ": ", ",", "[ ] { }"
+  Punctuation = 16,    // "- ", "? ", ": " with the blanks after them, ",", "[ ] { }"
   Error = 17,          // what YAML does not allow
 };
 
@@ -167,6 +167,9 @@ class TYAMLScanner final : public TLanguageScanner<TYAMLScanner, TYamlLanguage> 
   void ScanLineStart();
   void ScanCode(unsigned char c);
   void ScanBlanks();
+  // "- ", "? " or ": ", and the blanks after it: fewer tokens, as most
+  // lines of a mapping or a list have one.
+  void EmitIndicator();
   // A plain scalar from pos_; `goesOn` for the piece of one that started on a line above.
   void ScanPlain(bool goesOn, bool reserved);
   void ScanQuoted(bool doubleQuoted);
