@@ -10,19 +10,23 @@
 // first non-empty line's; a plain value that ends its line may go on over
 // more indented lines. The range state carries either, with the parent's
 // indentation, a quoted scalar left open at the line's end, and the flow
-// collections ("[" and "{") open.
+// collections ("[" and "{") open. A document marker ("---", "...") at a
+// line's start ends whatever the lines above left open.
 //
 // A key is the scalar before a ": " on its line (before ":" alone after a
 // quoted key in a flow collection): implicit keys are on one line. So is the
 // scalar after "? ", and an entry of a flow mapping without a ":" ({a, b}).
 //
-// Errors: a tab in a line's indentation (outside flow collections), a bad
-// escape, a closer that closes nothing or the other kind of collection, a
-// "," outside flow collections, a block scalar's header that is not "|" or
-// ">" with at most one indentation digit and one chomping sign, and text
-// after it, and a plain scalar that starts with "@" or "`" (reserved) or "%".
-// Text YAML allows only as part of a larger whole (a tree of keys and
-// values) is not checked.
+// Errors: a tab in a line's indentation (outside flow collections), a "- "
+// inside one, a bad escape, a closer that closes nothing or the other kind of
+// collection, a "," outside flow collections, a block scalar's header that is
+// not "|" or ">" with at most one indentation digit and one chomping sign,
+// and text after it, and a plain scalar that starts with "@" or "`"
+// (reserved) or "%".
+// The tree itself is not checked: a key indented unlike its siblings, or a
+// value where YAML allows none, reads as it would where it stood right.
+// A plain value that goes on over lines keeps the kind its first line gave
+// it (a number, say), as no line reads ahead.
 //
 // Limits: indentations count up to kYamlMaxIndent; deeper lines are read as
 // that deep. Flow collections nest to kYamlFlowDepthLimit: an opener past
