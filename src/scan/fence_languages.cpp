@@ -48,10 +48,12 @@ constexpr TFenceName kFenceNames[] = {
     {"atom", TFenceLanguage::Xml},
     {"plist", TFenceLanguage::Xml},
     {"xsd", TFenceLanguage::Xml},
+    {"yaml", TFenceLanguage::Yaml},
+    {"yml", TFenceLanguage::Yaml},
 };
 
 // Each language's kind names start with its prefix: "JSKeyword".
-constexpr std::string_view kPrefixes[] = {"", "HTML", "CSS", "JS", "JSX", "TS", "TSX", "JSON", "XML"};
+constexpr std::string_view kPrefixes[] = {"", "HTML", "CSS", "JS", "JSX", "TS", "TSX", "JSON", "XML", "YAML"};
 static_assert(std::size(kPrefixes) == kFenceLanguageCount);
 
 }  // namespace
@@ -81,7 +83,8 @@ const std::array<int, kFenceLanguageCount + 1> TFenceLanguages::kKindBases = [] 
                         static_cast<int>(TTSScanner::KindCount),
                         static_cast<int>(TTSXScanner::KindCount),
                         static_cast<int>(TJSONScanner::KindCount),
-                        static_cast<int>(TXMLScanner::KindCount)};
+                        static_cast<int>(TXMLScanner::KindCount),
+                        static_cast<int>(TYAMLScanner::KindCount)};
   static_assert(std::size(counts) == kFenceLanguageCount);
   std::array<int, kFenceLanguageCount + 1> bases{};
   for (std::size_t i = 0; i < kFenceLanguageCount; ++i) bases[i + 1] = bases[i] + counts[i];
@@ -89,7 +92,7 @@ const std::array<int, kFenceLanguageCount + 1> TFenceLanguages::kKindBases = [] 
 }();
 
 TFenceLanguages::TFenceLanguages()
-    : scanners_{nullptr, &html_, &css_, &js_, &jsx_, &ts_, &tsx_, &json_, &xml_} {}
+    : scanners_{nullptr, &html_, &css_, &js_, &jsx_, &ts_, &tsx_, &json_, &xml_, &yaml_} {}
 
 int TFenceLanguages::AttributeCount() const {
   int count = 0;

@@ -15,6 +15,7 @@
 #include "scan/js_scanner.h"
 #include "scan/json_scanner.h"
 #include "scan/xml_scanner.h"
+#include "scan/yaml_scanner.h"
 
 namespace varnel {
 
@@ -30,8 +31,9 @@ enum class TFenceLanguage : std::uint8_t {
   Tsx = 6,
   Json = 7,
   Xml = 8,
+  Yaml = 9,
 };
-inline constexpr int kFenceLanguageCount = 9;
+inline constexpr int kFenceLanguageCount = 10;
 
 // The language an info string names by its first word: a language's name, one
 // of its extensions, or a common alias ("js", "sh", "yml"), letter case
@@ -71,6 +73,7 @@ class TFenceLanguages {
   TTSXScanner tsx_;
   TJSONScanner json_;
   TXMLScanner xml_;
+  TYAMLScanner yaml_;
   // Indexed by TFenceLanguage; None's is nobody's.
   std::array<TCustomScanner*, kFenceLanguageCount> scanners_{};
 };

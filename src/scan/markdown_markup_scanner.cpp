@@ -62,8 +62,8 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view lower) {
 }  // namespace
 
 void TMarkdownLanguage::ShowState(const State& state, std::string& out) {
-  static constexpr std::string_view kLanguages[] = {"", "html", "css", "javascript", "jsx",
-                                                     "typescript", "tsx", "json", "xml"};
+  static constexpr std::string_view kLanguages[] = {"",    "html", "css", "javascript", "jsx", "typescript",
+                                                     "tsx", "json", "xml", "yaml"};
   switch (state.block) {
     case TMarkdownBlock::Normal: break;
     case TMarkdownBlock::Fence:
@@ -150,7 +150,9 @@ void TMarkdownMarkupScanner::ReadLine() {
       AddSpace(3);
       state_.block = TMarkdownBlock::FrontMatter;
       state_.tildes = marker[0] == '+';
-      state_.language = TFenceLanguage::None;
+      // TOML's front matter is shown as plain code.
+      state_.language = state_.tildes ? TFenceLanguage::None : TFenceLanguage::Yaml;
+      opened_ = state_.language;
       return;
     }
   }
