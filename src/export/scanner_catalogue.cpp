@@ -11,6 +11,7 @@
 #include "scan/html_scanner.h"
 #include "scan/js_scanner.h"
 #include "scan/json_scanner.h"
+#include "scan/shell_scanner.h"
 #include "scan/xml_embedding_scanner.h"
 #include "scan/xml_scanner.h"
 
@@ -48,6 +49,7 @@ constexpr TCatalogueEntry kCatalogue[] = {
     Entry<THTMLEmbeddingScanner>(&RegisterHtmlEmbeddingScannerModule),
     Entry<TXMLScanner>(nullptr, &TXMLEmbeddingScanner::StaticClass),
     Entry<TXMLEmbeddingScanner>(),
+    Entry<TShellScanner>(),
 };
 
 }  // namespace
