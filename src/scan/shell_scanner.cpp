@@ -968,23 +968,27 @@ void TShellScanner::ScanBrace() {
     }
   }
   if (state_.place == Place::BraceOperator) {
-    if (c == '[') {
-      // A subscript, to its "]".
+    if (c == '[' || c == ']') {
+      // A subscript, to its "]"; the expansions and quotes inside it are read
+      // as they are elsewhere, and the place stays until the operator.
       std::size_t p = pos_ + 1;
-      int depth = 1;
-      while (p < line_.size() && depth > 0) {
-        if (line_[p] == '[') ++depth;
-        if (line_[p] == ']') --depth;
-        ++p;
+      if (c == '[') {
+        while (p < line_.size() && line_[p] != ']' && !Has(static_cast<unsigned char>(line_[p]), kQuotedStop) &&
+               line_[p] != '\'') {
+          ++p;
+        }
+        if (p < line_.size() && line_[p] == ']') ++p;
       }
       Emit(Kind::Parameter, p);
       return;
     }
-    state_.place = Place::BraceWord;
-    for (const std::string_view op : kBraceOperators) {
-      if (line_.substr(pos_, op.size()) == op) {
-        Emit(Kind::Operator, pos_ + op.size());
-        return;
+    if (c != '$' && c != '`' && c != '"' && c != '\'') {
+      state_.place = Place::BraceWord;
+      for (const std::string_view op : kBraceOperators) {
+        if (line_.substr(pos_, op.size()) == op) {
+          Emit(Kind::Operator, pos_ + op.size());
+          return;
+        }
       }
     }
   }

@@ -8,3 +8,4 @@ x=$(
 line" ${q:-'it''s'}
 )
 echo a#b ${#x} $#comment # a comment
+echo "${L["$k"]}" ${a[$i]:-x} ${m[`x`]}
