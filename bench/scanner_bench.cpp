@@ -17,6 +17,7 @@
 #include "scan/html_scanner.h"
 #include "scan/js_scanner.h"
 #include "scan/json_scanner.h"
+#include "scan/shell_scanner.h"
 #include "scan/xml_scanner.h"
 
 namespace {
@@ -77,6 +78,7 @@ void ScanXml(benchmark::State& state, const char* file) { Scan<varnel::TXMLScann
 void ScanTs(benchmark::State& state, const char* file) { Scan<varnel::TTSScanner>(state, file); }
 void ScanTsx(benchmark::State& state, const char* file) { Scan<varnel::TTSXScanner>(state, file); }
 void ScanJsx(benchmark::State& state, const char* file) { Scan<varnel::TJSXScanner>(state, file); }
+void ScanShell(benchmark::State& state, const char* file) { Scan<varnel::TShellScanner>(state, file); }
 
 // One line of "a=/[" repeated to `bytes`: each "/" could start a regular
 // expression that no "/" on the line ends. Linear time keeps MB/s flat as the
@@ -103,6 +105,8 @@ BENCHMARK_CAPTURE(ScanXml, xml_mime_database, "freedesktop.org.xml")->Unit(bench
 BENCHMARK_CAPTURE(ScanTs, ts_lib_dom, "lib.dom.d.ts")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanTsx, tsx_components, "components.tsx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanJsx, jsx_components, "components.jsx")->Unit(benchmark::kMillisecond);
+// Not in the corpus: bench/shell.sh joins the system's shell scripts there.
+BENCHMARK_CAPTURE(ScanShell, shell_scripts, "shell-scripts.sh")->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanJsBrokenLine)->Arg(320 << 10)->Arg(3200 << 10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanEmbedded, html_source_4MB, "large-whatwg-html-source-2010.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanEmbedded, html_aria_medium, "medium-w3c-html-aria-index.html")->Unit(benchmark::kMillisecond);

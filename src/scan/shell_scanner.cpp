@@ -300,9 +300,17 @@ bool TShellScanner::UncountParen() {
 // ---- Commands ----
 
 void TShellScanner::ScanCode(unsigned char c) {
+  // Plain text and blanks first, by tests a branch predicts: most tokens are
+  // words and the blanks between them.
+  if (!Has(c, kCodeStop) && c != '#') {
+    ScanPlain();
+    return;
+  }
+  if (c == ' ') {
+    ScanSpace();
+    return;
+  }
   switch (c) {
-    case ' ':
-    case '\t': ScanSpace(); return;
     case '#':
       if (inWord_) break;
       {
@@ -431,10 +439,16 @@ void TShellScanner::ScanPlain() {
     return;
   }
   inWord_ = true;
+  const unsigned char next = At(end);
+  const bool redirection = next == '<' || next == '>';
+  if (state_.place == Place::Argument && !redirection) {
+    Emit(Kind::Word, end);
+    return;
+  }
   const std::string_view run = line_.substr(pos_, end - pos_);
-  const bool whole = end >= line_.size() || Has(static_cast<unsigned char>(line_[end]), kWordEnd);
+  const bool whole = end >= line_.size() || Has(next, kWordEnd);
   // A file descriptor's number before a redirection: 2>&1.
-  if (end < line_.size() && (line_[end] == '<' || line_[end] == '>')) {
+  if (redirection) {
     bool digits = true;
     for (const char c : run) digits = digits && IsDigit(static_cast<unsigned char>(c));
     if (digits) {
