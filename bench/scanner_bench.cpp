@@ -18,6 +18,7 @@
 #include "scan/js_scanner.h"
 #include "scan/json_scanner.h"
 #include "scan/markdown_scanner.h"
+#include "scan/shell_scanner.h"
 #include "scan/xml_scanner.h"
 #include "scan/yaml_scanner.h"
 
@@ -81,6 +82,7 @@ void ScanTs(benchmark::State& state, const char* file) { Scan<varnel::TTSScanner
 void ScanTsx(benchmark::State& state, const char* file) { Scan<varnel::TTSXScanner>(state, file); }
 void ScanJsx(benchmark::State& state, const char* file) { Scan<varnel::TJSXScanner>(state, file); }
 void ScanMarkdown(benchmark::State& state, const char* file) { Scan<varnel::TMarkdownScanner>(state, file); }
+void ScanShell(benchmark::State& state, const char* file) { Scan<varnel::TShellScanner>(state, file); }
 
 // One line of "a=/[" repeated to `bytes`: each "/" could start a regular
 // expression that no "/" on the line ends. Linear time keeps MB/s flat as the
@@ -112,6 +114,8 @@ BENCHMARK_CAPTURE(ScanTsx, tsx_components, "components.tsx")->Unit(benchmark::kM
 BENCHMARK_CAPTURE(ScanJsx, jsx_components, "components.jsx")->Unit(benchmark::kMillisecond);
 // Not in the corpus: bench/markdown.sh joins Node.js's API documents there.
 BENCHMARK_CAPTURE(ScanMarkdown, markdown_node_api, "node-api-docs.md")->Unit(benchmark::kMillisecond);
+// Not in the corpus: bench/shell.sh joins the system's shell scripts there.
+BENCHMARK_CAPTURE(ScanShell, shell_scripts, "shell-scripts.sh")->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanJsBrokenLine)->Arg(320 << 10)->Arg(3200 << 10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanEmbedded, html_source_4MB, "large-whatwg-html-source-2010.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanEmbedded, html_aria_medium, "medium-w3c-html-aria-index.html")->Unit(benchmark::kMillisecond);

@@ -21,9 +21,11 @@ constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
     {"svg", "xml"},       {"xsl", "xml"},        {"xslt", "xml"},   {"xsd", "xml"},    {"xhtml", "html"},
     {"mhtml", "html"},    {"ts", "typescript"},  {"typescriptreact", "tsx"}, {"javascriptreact", "jsx"},
     {"rjsx", "jsx"},
+    {"sh", "shell"},      {"bash", "shell"},     {"zsh", "shell"},  {"ksh", "shell"},  {"shell-script", "shell"},
 };
 
 constexpr std::string_view kJavaScriptInterpreters[] = {"node", "deno", "bun"};
+constexpr std::string_view kShells[] = {"sh", "bash", "dash", "ksh", "zsh"};
 
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -126,6 +128,15 @@ std::string_view Interpreter(std::string_view line) {
       NextWord(rest);
       continue;
     }
+    // -S splits the rest into words, which may follow it in the same word.
+    if (word.starts_with("-S") && word.size() > 2) {
+      word.remove_prefix(2);
+      return baseName(NextWord(word));
+    }
+    if (word.starts_with("--split-string=")) {
+      word.remove_prefix(15);
+      return baseName(NextWord(word));
+    }
     if (word[0] != '-' && word.find('=') == std::string_view::npos) return baseName(word);
   }
   return {};
@@ -191,6 +202,9 @@ const TScannerClass* LanguageOfSigns(const TLineSource& text, const TScannerList
     for (const std::string_view known : kJavaScriptInterpreters) {
       if (interpreter == known) return languages.FindLanguage("javascript");
     }
+    for (const std::string_view known : kShells) {
+      if (interpreter == known) return languages.FindLanguage("shell");
+    }
   }
   // The declaration: "<?xml" then a blank or the line's end.
   if (first.starts_with("<?xml") && (first.size() == 5 || IsBlank(first[5]))) return languages.FindLanguage("xml");
@@ -199,8 +213,9 @@ const TScannerClass* LanguageOfSigns(const TLineSource& text, const TScannerList
 
 std::string_view LanguageSignsNote() {
   return "A name with no extension, and standard input, go by the text: a #! line\n"
-         "running node, deno or bun, an Emacs mode line or a Vim modeline naming\n"
-         "one of the languages, or <?xml at the start; anything else is html.\n"
+         "running node, deno or bun (javascript) or sh, bash, dash, ksh or zsh\n"
+         "(shell), an Emacs mode line or a Vim modeline naming one of the\n"
+         "languages, or <?xml at the start; anything else is html.\n"
          "JavaScript that holds a JSX element is jsx.\n";
 }
 

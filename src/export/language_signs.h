@@ -7,10 +7,11 @@
 //   - a Vim modeline, "vim: set ft=NAME:" or "vim: ft=NAME" (also after "vi:"
 //     or "ex:", with filetype=, syntax= or syn=), in the first or last 5 lines;
 //   - a #! line that runs node, deno or bun (directly or through env): javascript;
+//     one that runs sh, bash, dash, ksh or zsh: shell;
 //   - "<?xml" at the very start, after a UTF-8 byte order mark if any: xml.
 // They count in that order. A text that is JavaScript (by its name or its #!
 // line) and holds a JSX element is jsx. A mode line names a language by its name or an
-// editor's alias of it ("js", "nxml", "svg"); a name the languages do not hold
+// editor's alias of it ("js", "nxml", "svg", "sh"); a name the languages do not hold
 // is no sign.
 
 #include <string_view>

@@ -12,6 +12,7 @@
 #include "scan/js_scanner.h"
 #include "scan/json_scanner.h"
 #include "scan/markdown_scanner.h"
+#include "scan/shell_scanner.h"
 #include "scan/xml_embedding_scanner.h"
 #include "scan/xml_scanner.h"
 #include "scan/yaml_scanner.h"
@@ -52,6 +53,7 @@ constexpr TCatalogueEntry kCatalogue[] = {
     Entry<TXMLEmbeddingScanner>(),
     Entry<TMarkdownScanner>(),
     Entry<TYAMLScanner>(),
+    Entry<TShellScanner>(),
 };
 
 }  // namespace

@@ -61,6 +61,9 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
       {"page.xhtml", "html"},   {"a.xml.txt", "html"},     {"App.csproj", "xml"}, {"xml", "html"},
       {"ci.yml", "yaml"},       {"a/B.YAML", "yaml"},      {".clang-format", "yaml"}, {"x.clang-format", "html"},
       {"yaml", "html"},         {"pnpm-lock.yaml", "yaml"},
+      {"run.sh", "shell"},      {"b.BASH", "shell"},       {"z.zsh", "shell"},    {"k.ksh", "shell"},
+      {".bashrc", "shell"},     {"home/.profile", "shell"}, {".bash_profile", "shell"}, {"bashrc", "html"},
+      {"a.sh.txt", "html"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(std::string_view(LanguageForFile(c.fileName).Language), c.language) << c.fileName;
@@ -240,6 +243,7 @@ constexpr std::string_view kPieces[] = {
     "--x", "from", ".c", "#id", "#0af", ":hover", "::after", "[type", "&:hover", "`", "${", "`${", "//", "/**",
     "/re/g", "/[/]", "0x1f", "10n", "return ", "typeof", "a.b", "?.", "'a\\", "#!", "</style", "</script",
     "<style>", "<script>", "<script type=module>", "<SCRIPT type='text/template'>",
+    "$(", "${", "$((", "))", "$'", "<<EOF", "EOF", "<<-'A'", "\tA", "case ", " in ", "esac", ";;", "((",
 };
 
 TEST(Scanners, RandomTextsKeepTheInvariants) {
@@ -274,6 +278,22 @@ TEST(Scanners, DeepTemplateNestingRescansExactly) {
   lines.push_back(std::string(2000, '`').replace(1, 2, "${").append("${${"));
   const TScannerClass& javascript = *FindLanguage("javascript");
   CheckText(javascript, lines, MakeScanner(javascript)->RangeState());
+}
+
+// Shell substitutions nested deeper than a state word holds, here-documents
+// inside them (whose delimiters the state keeps), and one whose body waits
+// for a quote that runs over lines: every line rescans exactly.
+TEST(Scanners, DeepShellNestingRescansExactly) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 6; ++i) lines.push_back("a=\"$(b ${c:-\"$(( (1 + `d \"$(e");
+  for (const char* line : {"cat <<E <<'F'", "body $x $(f) \\", "E", "quoted $x", "F"}) lines.push_back(line);
+  for (int i = 0; i < 6; ++i) lines.push_back(")\"`)))\"})\"");
+  for (const char* line : {"cat <<-G 'quote", "runs on' \\", "  more", "\tbody $y", "\tG", "done"}) {
+    lines.push_back(line);
+  }
+  lines.push_back(std::string(3000, '(') + "$(" + std::string(3000, ')'));
+  const TScannerClass& shell = *FindLanguage("shell");
+  CheckText(shell, lines, MakeScanner(shell)->RangeState());
 }
 
 TEST(Scanners, CorpusFilesKeepTheInvariants) {

@@ -24,7 +24,7 @@ rows=$(awk '/<table id="languages">/ { on = 1 } on && /<td>/ { print } /<\/table
 [ -n "$rows" ] || fail "the guide's Languages part has no <table id=\"languages\"> with a row a line"
 codes() { grep -oE "<code>$1</code>" | sed -E 's/<\/?code>//g'; }
 tabled=$(while IFS= read -r row; do
-  echo "$(codes '[^<.]+' <<<"$row" | head -n 1)" $(codes '\.[A-Za-z0-9][-A-Za-z0-9]*' <<<"$row" | sort)
+  echo "$(codes '[^<.]+' <<<"$row" | head -n 1)" $(codes '\.[A-Za-z0-9_][-A-Za-z0-9_]*' <<<"$row" | sort)
 done <<<"$rows" | sort)
 if [ "$tabled" != "$listed" ]; then
   fail "the guide's table of languages differs from --list-languages (< guide, > --list-languages):" \
@@ -33,7 +33,7 @@ fi
 
 # What the part's prose writes as a file name extension must be one.
 claimed=$(tr ' ' '\n' <<<"$listed" | grep -E '^\.' | sort -u || true)
-unclaimed=$(comm -23 <(codes '\.[A-Za-z0-9][-A-Za-z0-9]*' <<<"$part" | sort -u) <(echo "$claimed"))
+unclaimed=$(comm -23 <(codes '\.[A-Za-z0-9_][-A-Za-z0-9_]*' <<<"$part" | sort -u) <(echo "$claimed"))
 [ -z "$unclaimed" ] || fail "the guide's Languages part names extensions no language claims:" $unclaimed
 
 [ $status -eq 0 ] && echo "The guide's table of languages agrees with --list-languages:" $listed

@@ -62,7 +62,7 @@ page_bold_words() {
     grep -E '^\.BR? ' | sed -E 's/^\.BR? //; s/"[^"]*"/ /g; s/\\-/-/g' | tr ' ' '\n' | sed -E 's/[,;.)]+$//' | sort -u || true
 }
 for part in DESCRIPTION --language; do
-  named=$(page_bold_words "$part" | grep -E '^\.[A-Za-z0-9][-A-Za-z0-9]*$' || true)
+  named=$(page_bold_words "$part" | grep -E '^\.[A-Za-z0-9_][-A-Za-z0-9_]*$' || true)
   if [ "$named" != "$catalogue_extensions" ]; then
     fail "the manual page's $part names the extensions [" $named "], --list-languages gives [" $catalogue_extensions "]"
   fi
