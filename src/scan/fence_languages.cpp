@@ -50,11 +50,24 @@ constexpr TFenceName kFenceNames[] = {
     {"xsd", TFenceLanguage::Xml},
     {"yaml", TFenceLanguage::Yaml},
     {"yml", TFenceLanguage::Yaml},
+    {"shell", TFenceLanguage::Shell},
+    {"sh", TFenceLanguage::Shell},
+    {"bash", TFenceLanguage::Shell},
+    {"zsh", TFenceLanguage::Shell},
+    {"ksh", TFenceLanguage::Shell},
+    {"dash", TFenceLanguage::Shell},
+    {"shellscript", TFenceLanguage::Shell},
+    {"console", TFenceLanguage::Console},
+    {"shell-session", TFenceLanguage::Console},
+    {"shellsession", TFenceLanguage::Console},
+    {"sh-session", TFenceLanguage::Console},
 };
 
 // Each language's kind names start with its prefix: "JSKeyword".
-constexpr std::string_view kPrefixes[] = {"", "HTML", "CSS", "JS", "JSX", "TS", "TSX", "JSON", "XML", "YAML"};
+constexpr std::string_view kPrefixes[] = {"", "HTML", "CSS", "JS", "JSX", "TS", "TSX", "JSON", "XML", "YAML", "Shell", "Shell"};
 static_assert(std::size(kPrefixes) == kFenceLanguageCount);
+// The languages with scanners and kinds of their own: all but Console, the last.
+constexpr std::size_t kOwners = kFenceLanguageCount - 1;
 
 }  // namespace
 
@@ -84,7 +97,9 @@ const std::array<int, kFenceLanguageCount + 1> TFenceLanguages::kKindBases = [] 
                         static_cast<int>(TTSXScanner::KindCount),
                         static_cast<int>(TJSONScanner::KindCount),
                         static_cast<int>(TXMLScanner::KindCount),
-                        static_cast<int>(TYAMLScanner::KindCount)};
+                        static_cast<int>(TYAMLScanner::KindCount),
+                        static_cast<int>(TShellScanner::KindCount),
+                        0};
   static_assert(std::size(counts) == kFenceLanguageCount);
   std::array<int, kFenceLanguageCount + 1> bases{};
   for (std::size_t i = 0; i < kFenceLanguageCount; ++i) bases[i + 1] = bases[i] + counts[i];
@@ -92,18 +107,18 @@ const std::array<int, kFenceLanguageCount + 1> TFenceLanguages::kKindBases = [] 
 }();
 
 TFenceLanguages::TFenceLanguages()
-    : scanners_{nullptr, &html_, &css_, &js_, &jsx_, &ts_, &tsx_, &json_, &xml_, &yaml_} {}
+    : scanners_{nullptr, &html_, &css_, &js_, &jsx_, &ts_, &tsx_, &json_, &xml_, &yaml_, &shell_, &shell_} {}
 
 int TFenceLanguages::AttributeCount() const {
   int count = 0;
-  for (const TCustomScanner* scanner : scanners_) count += scanner ? scanner->AttributeCount() : 0;
+  for (std::size_t i = 1; i < kOwners; ++i) count += scanners_[i]->AttributeCount();
   return count;
 }
 
 TTokenAttributes* TFenceLanguages::AttributeAt(int index) const {
   if (index < 0) return nullptr;
-  for (const TCustomScanner* scanner : scanners_) {
-    if (!scanner) continue;
+  for (std::size_t i = 1; i < kOwners; ++i) {
+    const TCustomScanner* scanner = scanners_[i];
     if (index < scanner->AttributeCount()) return scanner->AttributeAt(index);
     index -= scanner->AttributeCount();
   }
@@ -111,11 +126,11 @@ TTokenAttributes* TFenceLanguages::AttributeAt(int index) const {
 }
 
 void TFenceLanguages::CopyFrom(const TFenceLanguages& other) {
-  for (std::size_t i = 1; i < scanners_.size(); ++i) scanners_[i]->CopyFrom(other.scanners_[i]);
+  for (std::size_t i = 1; i < kOwners; ++i) scanners_[i]->CopyFrom(other.scanners_[i]);
 }
 
 std::string TFenceLanguages::KindName(int kind) const {
-  for (std::size_t i = kFenceLanguageCount; i-- > 1;) {
+  for (std::size_t i = kOwners; i-- > 1;) {
     if (kind >= kKindBases[i]) {
       std::string name(kPrefixes[i]);
       name += scanners_[i]->KindName(kind - kKindBases[i]);

@@ -14,6 +14,7 @@
 #include "scan/html_scanner.h"
 #include "scan/js_scanner.h"
 #include "scan/json_scanner.h"
+#include "scan/shell_scanner.h"
 #include "scan/xml_scanner.h"
 #include "scan/yaml_scanner.h"
 
@@ -32,8 +33,10 @@ enum class TFenceLanguage : std::uint8_t {
   Json = 7,
   Xml = 8,
   Yaml = 9,
+  Shell = 10,
+  Console = 11,  // the shell's scanner and kinds
 };
-inline constexpr int kFenceLanguageCount = 10;
+inline constexpr int kFenceLanguageCount = 12;
 
 // The language an info string names by its first word: a language's name, one
 // of its extensions, or a common alias ("js", "sh", "yml"), letter case
@@ -48,10 +51,13 @@ class TFenceLanguages {
 
   // The number of the first kind of each language, then the count of all.
   static const std::array<int, kFenceLanguageCount + 1> kKindBases;
-  static int KindBase(TFenceLanguage language) { return kKindBases[static_cast<std::size_t>(language)]; }
+  static int KindBase(TFenceLanguage language) {
+    if (language == TFenceLanguage::Console) language = TFenceLanguage::Shell;
+    return kKindBases[static_cast<std::size_t>(language)];
+  }
   static int KindCount() { return kKindBases.back(); }
 
-  // Every language's attributes, in their order.
+  // Every language's attributes, in their order (Console has none of its own).
   int AttributeCount() const;
   TTokenAttributes* AttributeAt(int index) const;
   // The languages share attribute names ("Comment"): each copies its own.
@@ -74,7 +80,8 @@ class TFenceLanguages {
   TJSONScanner json_;
   TXMLScanner xml_;
   TYAMLScanner yaml_;
-  // Indexed by TFenceLanguage; None's is nobody's.
+  TShellScanner shell_;
+  // Indexed by TFenceLanguage; None's is nobody's, Console's the shell's.
   std::array<TCustomScanner*, kFenceLanguageCount> scanners_{};
 };
 

@@ -63,7 +63,7 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view lower) {
 
 void TMarkdownLanguage::ShowState(const State& state, std::string& out) {
   static constexpr std::string_view kLanguages[] = {"",    "html", "css", "javascript", "jsx", "typescript",
-                                                     "tsx", "json", "xml", "yaml"};
+                                                     "tsx", "json", "xml", "yaml", "shell", "console"};
   switch (state.block) {
     case TMarkdownBlock::Normal: break;
     case TMarkdownBlock::Fence:
@@ -217,6 +217,18 @@ bool TMarkdownMarkupScanner::ReadFenceLine() {
   if (state_.language == TFenceLanguage::None) {
     Add(Kind::Code, line_.size());
     return true;
+  }
+  if (state_.language == TFenceLanguage::Console && !commandGoesOn_) {
+    // A command after its "$ " prompt; any other line is its output.
+    std::size_t prompt = i;
+    while (prompt < line_.size() && IsBlank(At(prompt))) ++prompt;
+    if (At(prompt) != '$' || (prompt + 1 < line_.size() && !IsBlank(At(prompt + 1)))) {
+      Add(Kind::Code, line_.size());
+      return true;
+    }
+    Add(Kind::Space, prompt);
+    Add(Kind::Prompt, std::min(prompt + 2, line_.size()));
+    i = pos_;
   }
   lineLanguage_ = state_.language;
   innerStart_ = i;

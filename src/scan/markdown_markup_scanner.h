@@ -173,6 +173,9 @@ class TMarkdownMarkupScanner final : public TLanguageScanner<TMarkdownMarkupScan
   // with it; None where it opened none another language reads.
   TFenceLanguage Opened() const { return opened_; }
   const TMarkdownState& State() const { return state_; }
+  // In a console block, the command of the line above goes on (a quote or a
+  // "\" left open): the next line is the command's, with no prompt.
+  void SetCommandGoesOn(bool value) { commandGoesOn_ = value; }
 
  private:
   friend class TLanguageScanner<TMarkdownMarkupScanner, TMarkdownLanguage>;
@@ -265,6 +268,7 @@ class TMarkdownMarkupScanner final : public TLanguageScanner<TMarkdownMarkupScan
   std::size_t innerStart_ = std::string_view::npos;
   TFenceLanguage lineLanguage_ = TFenceLanguage::None;
   TFenceLanguage opened_ = TFenceLanguage::None;
+  bool commandGoesOn_ = false;
 };
 
 }  // namespace varnel

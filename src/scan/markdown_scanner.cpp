@@ -37,7 +37,9 @@ const TScannerClass& TMarkdownScanner::StaticClass() {
   return kind;
 }
 
-TMarkdownScanner::TMarkdownScanner() { ChangeDefaultFilter(markdown_.DefaultFilterValue()); }
+TMarkdownScanner::TMarkdownScanner() : clearedShell_(inner_.Scanner(TFenceLanguage::Shell).RangeState()) {
+  ChangeDefaultFilter(markdown_.DefaultFilterValue());
+}
 
 int TMarkdownScanner::AttributeCount() const { return markdown_.AttributeCount() + inner_.AttributeCount(); }
 
@@ -117,6 +119,9 @@ void TMarkdownScanner::StartLine(std::string_view line, int lineNumber) {
   lineNumber_ = lineNumber;
   lineDone_ = false;
   reading_ = TFenceLanguage::None;
+  const TMarkdownState& state = markdown_.State();
+  markdown_.SetCommandGoesOn(state.block == TMarkdownBlock::Fence && state.language == TFenceLanguage::Console &&
+                             inner_.Scanner(TFenceLanguage::Console).RangeState() != clearedShell_);
   markdown_.StartLine(line, lineNumber);
   if (markdown_.Opened() != TFenceLanguage::None) inner_.Scanner(markdown_.Opened()).ClearRange();
   Settle();

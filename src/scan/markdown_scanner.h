@@ -58,6 +58,9 @@ class TMarkdownScanner final : public TCustomScanner {
 
   TMarkdownMarkupScanner markdown_;
   TFenceLanguages inner_;
+  // The shell's state between commands, which a console block's lines end in
+  // unless a command goes on.
+  const std::intptr_t clearedShell_;
   std::string_view line_;
   int lineNumber_ = 0;
   // The language reading the rest of the line; None while Markdown reads.

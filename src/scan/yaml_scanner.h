@@ -105,15 +105,15 @@ struct TYamlLanguage {
       {Kind::String, "String", "String", "yaml-string", RGB(0xA3, 0x15, 0x15), RGB(0xCE, 0x91, 0x78)},
       {Kind::Escape, "Escape", "Escape", "yaml-escape", RGB(0x0E, 0x74, 0x90), RGB(0x5E, 0xD3, 0xE8)},
       {Kind::BlockHeader, "BlockHeader", "Block Header", "yaml-block-header", RGB(0xAF, 0x00, 0xDB),
-       RGB(0xC5, 0x86, 0xC0)},
+       RGB(0xD9, 0x8C, 0xF0)},
       // A block scalar is a string written otherwise: it looks like one.
       {Kind::BlockText, "BlockText", "Block Text", "yaml-block-text", RGB(0xA3, 0x15, 0x15), RGB(0xCE, 0x91, 0x78)},
       {Kind::Anchor, "Anchor", "Anchor", "yaml-anchor", RGB(0x79, 0x5E, 0x26), RGB(0xDC, 0xDC, 0xAA)},
       {Kind::Alias, "Alias", "Alias", "yaml-alias", RGB(0x79, 0x5E, 0x26), RGB(0xDC, 0xDC, 0xAA), fsItalic},
       {Kind::Tag, "Tag", "Tag", "yaml-tag", RGB(0x26, 0x7F, 0x99), RGB(0x4E, 0xC9, 0xB0)},
       {Kind::DocumentMarker, "DocumentMarker", "Document Marker", "yaml-document-marker", RGB(0xAF, 0x00, 0xDB),
-       RGB(0xC5, 0x86, 0xC0), fsBold},
-      {Kind::Directive, "Directive", "Directive", "yaml-directive", RGB(0xAF, 0x00, 0xDB), RGB(0xC5, 0x86, 0xC0)},
+       RGB(0xD9, 0x8C, 0xF0), fsBold},
+      {Kind::Directive, "Directive", "Directive", "yaml-directive", RGB(0xAF, 0x00, 0xDB), RGB(0xD9, 0x8C, 0xF0)},
       {Kind::Number, "Number", "Number", "yaml-number", RGB(0x09, 0x86, 0x58), RGB(0xB5, 0xCE, 0xA8)},
       {Kind::Literal, "Literal", "Literal", "yaml-literal", RGB(0x00, 0x00, 0xFF), RGB(0x56, 0x9C, 0xD6), fsBold},
       // In the text's own colour, as white space is: the two share runs.
