@@ -68,7 +68,7 @@ function parserCategories(bytes, text) {
       }
     }
   };
-  syntax.Walk(tree, (node) => {
+  const visit = (node) => {
     if (!node) return true;
     comments(node);
     const from = node.Pos().Offset(), to = node.End().Offset();
@@ -76,7 +76,14 @@ function parserCategories(bytes, text) {
       case "Comment": fill(from, to, COMMENT); break;
       case "SglQuoted":
       case "DblQuoted": fill(from, to, STRING); break;
-      case "ParamExp": fill(from, to, PARAM); break;
+      case "ParamExp":
+        fill(from, to, PARAM);
+        // Nor does it go into ${name:offset:length}: its parts are walked here.
+        if (node.Slice) {
+          if (node.Slice.Offset) syntax.Walk(node.Slice.Offset, visit);
+          if (node.Slice.Length) syntax.Walk(node.Slice.Length, visit);
+        }
+        break;
       case "CmdSubst":
       case "ProcSubst": fill(from, to, CMDSUB); break;
       case "ArithmExp": fill(from, to, ARITH); break;
@@ -94,7 +101,8 @@ function parserCategories(bytes, text) {
       default: break;
     }
     return true;
-  });
+  };
+  syntax.Walk(tree, visit);
   return categories;
 }
 

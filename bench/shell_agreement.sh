@@ -28,6 +28,9 @@ varnel_install_packages cmake ninja-build g++ libgtest-dev libgmock-dev
 command -v npm >/dev/null || varnel_install_packages npm
 
 PARSER=mvdan-sh@0.10.1
+# Scripts from the npm registry beside the system's, as NAME@VERSION: bats is
+# written in bash, with its arrays, [[ ]] and (( )).
+SCRIPT_PACKAGES=(bats@1.11.0)
 
 options=()
 files=()
@@ -52,6 +55,18 @@ fi
 
 if [ ${#files[@]} -eq 0 ] && ! [[ " ${options[*]} " == *" --diff "* ]]; then
   mapfile -t files < <(shell_scripts)
-  echo "${#files[@]} scripts that bash -n accepts"
+  system=${#files[@]}
+  for spec in "${SCRIPT_PACKAGES[@]}"; do
+    folder="$cache/packages/${spec//\//+}"
+    if [ ! -d "$folder/package" ]; then
+      mkdir -p "$folder" "$cache/packs"
+      tarball=$(cd "$cache/packs" && npm pack --silent "$spec" | tail -1)
+      tar -xzf "$cache/packs/$tarball" -C "$folder"
+    fi
+    while IFS= read -r file; do
+      head -n 1 "$file" | grep -qE '^#!.*[/ ](ba)?sh( |$)' && bash -n "$file" 2>/dev/null && files+=("$file")
+    done < <(find "$folder/package" -type f | sort)
+  done
+  echo "${#files[@]} scripts that bash -n accepts: $system of this system's, $((${#files[@]} - system)) from ${SCRIPT_PACKAGES[*]}"
 fi
 node "$root/bench/shell_agreement.mjs" --modules "$cache" "${options[@]}" "$dump" "${files[@]}"

@@ -1054,6 +1054,20 @@ void TShellScanner::ScanArithmetic() {
   if (byte_class::Is(c, byte_class::kNameStart)) {
     std::size_t end = pos_ + 1;
     while (end < line_.size() && byte_class::Is(static_cast<unsigned char>(line_[end]), byte_class::kName)) ++end;
+    // An array's element, name[index], is a parameter as ${name[index]} is.
+    if (At(end) == '[') {
+      std::size_t p = end + 1;
+      int depth = 1;
+      while (p < line_.size() && depth > 0) {
+        if (line_[p] == '[') ++depth;
+        if (line_[p] == ']') --depth;
+        ++p;
+      }
+      if (depth == 0) {
+        Emit(Kind::Parameter, p);
+        return;
+      }
+    }
     Emit(Kind::Word, end);
     return;
   }

@@ -41,7 +41,7 @@ enum class TShellTokenKind : std::uint8_t {
                      // local, declare, readonly or typeset; a for loop's name
   String = 6,        // '...', "..." (the text around its expansions), $'...'
   Escape = 7,        // "\x" outside quotes, "\$" in "...", "\n" in $'...'
-  Parameter = 8,     // $name, $1, $@, $?, "${" ... "}" with the name inside
+  Parameter = 8,     // $name, $1, $@, $?, "${" ... "}" with the name inside, name[i] in arithmetic
   Substitution = 9,  // "$(" and ")", "`", "$((" and "))", "<(" and ">("
   Number = 10,       // a number inside arithmetic: 42, 0x1F, 16#ff
   Operator = 11,     // | || && ; ;; & ( ), "=" of an assignment, ${x:-y}'s ":-",

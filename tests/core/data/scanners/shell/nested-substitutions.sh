@@ -9,3 +9,4 @@ line" ${q:-'it''s'}
 )
 echo a#b ${#x} $#comment # a comment
 echo "${L["$k"]}" ${a[$i]:-x} ${m[`x`]}
+n=$(( a[i] + b[$j] * c )); s=${x:$((i + 1)):2}
