@@ -12,7 +12,7 @@
 //   fence content the lines inside a fenced block (read with the block open)
 //   indented code the lines of an indented code block (a Code token)
 //   html block    the lines of an HTML block (read as HTML)
-//   table         the delimiter row and the rows after it (TablePipe or TableDelimiter)
+//   table         a table's lines (TablePipe or TableDelimiter)
 //   code span     each code span's content (a CodeSpan token on the block's lines)
 // A category's agreement is what both readings hold, over what either holds.
 // Exits 1 where a category is below 99 %.
@@ -42,6 +42,27 @@ function* filesOf(path) {
   }
 }
 
+// A token's text as the dump quotes it: "...", with \\, \", \t, \n, \r and
+// \xNN escapes; its bytes read as UTF-8, as markdown-it reads the file.
+function unquote(quoted) {
+  const bytes = [];
+  for (let i = 1; i < quoted.length - 1; ++i) {
+    const c = quoted[i];
+    if (c !== '\\') {
+      bytes.push(...Buffer.from(c, 'latin1'));
+      continue;
+    }
+    const next = quoted[++i];
+    if (next === 'x') {
+      bytes.push(parseInt(quoted.slice(i + 1, i + 3), 16));
+      i += 2;
+    } else {
+      bytes.push({t: 9, n: 10, r: 13}[next] ?? next.charCodeAt(0));
+    }
+  }
+  return Buffer.from(bytes).toString('utf8');
+}
+
 // Varnel's reading: for each line, its tokens [column, kind, text] and the
 // state it ends in.
 function varnelLines(file) {
@@ -53,7 +74,7 @@ function varnelLines(file) {
     const index = Number(match[1]) - 1;
     lines[index] ??= {tokens: [], state: ''};
     if (match[3] === 'LineEnd') lines[index].state = match[4] ?? '';
-    else lines[index].tokens.push([Number(match[2]) - 1, match[3], JSON.parse(match[4])]);
+    else lines[index].tokens.push([Number(match[2]) - 1, match[3], unquote(match[4])]);
   }
   return lines;
 }
@@ -73,7 +94,7 @@ const totals = Object.fromEntries(categories.map((c) => [c, {both: 0, either: 0}
 const worst = [];
 
 function compareFile(file) {
-  const text = readFileSync(file, 'latin1');
+  const text = readFileSync(file, 'utf8');
   const source = text.split(/\r\n|\r|\n/);
   if (source.length && source[source.length - 1] === '') source.pop();
   const ours = varnelLines(file);
@@ -97,7 +118,7 @@ function compareFile(file) {
     } else if (token.type === 'html_block') {
       for (let i = start; i < end; ++i) if ((source[i] ?? '').trim() !== '') theirs['html block'].set(i, lineLength(i));
     } else if (token.type === 'table_open') {
-      for (let i = start + 1; i < end; ++i) theirs.table.set(i, lineLength(i));
+      for (let i = start; i < end; ++i) theirs.table.set(i, lineLength(i));
     } else if (token.type === 'inline' && token.children) {
       const spans = token.children.filter((child) => child.type === 'code_inline').map((child) => child.content);
       if (spans.length) spansOf.set(start, {end, spans});

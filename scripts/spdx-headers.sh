@@ -21,7 +21,7 @@ list_files() {
 }
 
 source_files() {
-  list_files | grep -Ev '^(tests/[^/]+/data|tests/fuzz/(seeds|regressions)|examples)/' |
+  list_files | grep -Ev '^(tests/[^/]+/data|tests/fuzz/(seeds|regressions|corpus)|examples)/' |
     grep -E '(\.(cpp|h|h\.in|sh|cmake|py)|(^|/)CMakeLists\.txt|^data/completion/varnel|^debian/rules)$' |
     while read -r file; do [ -f "$file" ] && echo "$file"; done
 }

@@ -305,7 +305,9 @@ void TMarkdownMarkupScanner::ReadBlockLine() {
     return;
   }
   const auto indent = static_cast<int>(Columns(i, first));
-  if (indent < state_.listIndent && !state_.paragraph) state_.listIndent = 0;
+  // Less indented than the innermost item's content: the item is over, and
+  // the line is taken to stand at an outer item's content (or none's, at 0).
+  if (indent < state_.listIndent && !state_.paragraph) state_.listIndent = static_cast<std::uint8_t>(indent);
   Add(Kind::Space, first);
   ReadLeaf(first, indent - state_.listIndent);
 }

@@ -21,7 +21,8 @@
 //    run of two or more on both sides is strong), without the rule of three.
 //  - A bare [label] is text: whether it is a reference is known only from the
 //    whole document's definitions.
-//  - Only the innermost list item's content column is kept, and block quotes
+//  - Only the innermost list item's content column is kept (a line less
+//    indented is taken to be at an outer item's content), and block quotes
 //    are counted, quotes outside lists, as a fenced block or HTML block inside
 //    them needs; a fence longer than 63 characters is taken as 63 long.
 
