@@ -98,7 +98,12 @@ function compareFile(file) {
   const source = text.split(/\r\n|\r|\n/);
   if (source.length && source[source.length - 1] === '') source.pop();
   const ours = varnelLines(file);
-  const tokens = md.parse(readFileSync(file, 'utf8'), {});
+  // Front matter is YAML to Varnel, as to the sites that publish such pages;
+  // markdown-it, which knows none, reads its lines as blanks here.
+  let markdown = readFileSync(file, 'utf8');
+  const front = /^(---|\+\+\+)[ \t]*\r?\n[^]*?\r?\n\1[ \t]*(\r?\n|$)/.exec(markdown);
+  if (front) markdown = front[0].replace(/[^\r\n]/g, ' ') + markdown.slice(front[0].length);
+  const tokens = md.parse(markdown, {});
   const theirs = Object.fromEntries(categories.map((c) => [c, new Map()]));
   const mine = Object.fromEntries(categories.map((c) => [c, new Map()]));
   const lineLength = (i) => Math.max(1, (source[i] ?? '').length);

@@ -306,8 +306,10 @@ void TMarkdownMarkupScanner::ReadBlockLine() {
   }
   const auto indent = static_cast<int>(Columns(i, first));
   // Less indented than the innermost item's content: the item is over, and
-  // the line is taken to stand at an outer item's content (or none's, at 0).
-  if (indent < state_.listIndent && !state_.paragraph) state_.listIndent = static_cast<std::uint8_t>(indent);
+  // the line is taken to stand at an outer item's content (or none's, at 0),
+  // unless it goes on with the item's paragraph lazily (ReadParagraph).
+  keptListIndent_ = state_.listIndent;
+  if (indent < state_.listIndent) state_.listIndent = static_cast<std::uint8_t>(indent);
   Add(Kind::Space, first);
   ReadLeaf(first, indent - state_.listIndent);
 }
@@ -617,6 +619,7 @@ bool TMarkdownMarkupScanner::ReadDelimiterRow(std::size_t from) {
 }
 
 void TMarkdownMarkupScanner::ReadParagraph(std::size_t from) {
+  if (state_.paragraph) state_.listIndent = keptListIndent_;
   pipes_ = state_.table || At(from) == '|';
   std::size_t end = line_.size();
   while (end > from && IsBlank(At(end - 1))) --end;

@@ -266,6 +266,7 @@ class TMarkdownMarkupScanner final : public TLanguageScanner<TMarkdownMarkupScan
   std::size_t noCloserLimit_[3] = {};
   bool pipes_ = false;      // "|" is a table's on this line
   std::size_t quoted_ = 0;  // where the line's block quote markers end
+  std::uint8_t keptListIndent_ = 0;  // the list content column the line started with
   std::size_t innerStart_ = std::string_view::npos;
   TFenceLanguage lineLanguage_ = TFenceLanguage::None;
   TFenceLanguage opened_ = TFenceLanguage::None;

@@ -17,9 +17,14 @@ constexpr std::uint64_t kInnerLimit = std::uint64_t{1} << (64 - kInnerShift);
 
 std::unique_ptr<TCustomScanner> CreateMarkdownScanner() { return std::make_unique<TMarkdownScanner>(); }
 
-// The held language whose state the word carries, None for none.
+// The held language whose state the word carries, None for none. An HTML
+// block's lines are HTML whatever the word says.
 TFenceLanguage HeldLanguage(const TMarkdownState& state) {
-  return state.block == TMarkdownBlock::Normal ? TFenceLanguage::None : state.language;
+  switch (state.block) {
+    case TMarkdownBlock::Normal: return TFenceLanguage::None;
+    case TMarkdownBlock::Html: return TFenceLanguage::Html;
+    default: return state.language;
+  }
 }
 
 std::uint64_t InnerOf(std::uint64_t bits) {

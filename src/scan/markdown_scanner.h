@@ -32,6 +32,9 @@ class TMarkdownScanner final : public TCustomScanner {
 
   static const TScannerClass& StaticClass();
   const TScannerClass& ClassType() const override { return StaticClass(); }
+  // The page classes of the attributes that name none (HTML's, in an HTML
+  // block) are HTML's, as on an HTML page; the others name their own.
+  std::string_view ClassName() const override { return THTMLScanner::StaticClass().Name; }
 
   int AttributeCount() const override;
   TTokenAttributes* AttributeAt(int index) const override;
