@@ -56,11 +56,11 @@ fi
 if [ ${#files[@]} -eq 0 ] && ! [[ " ${options[*]} " == *" --diff "* ]]; then
   mapfile -t files < <(shell_scripts)
   system=${#files[@]}
-  for spec in "${SCRIPT_PACKAGES[@]}"; do
-    folder="$cache/packages/${spec//\//+}"
+  for pinned in "${SCRIPT_PACKAGES[@]}"; do
+    folder="$cache/packages/${pinned//\//+}"
     if [ ! -d "$folder/package" ]; then
       mkdir -p "$folder" "$cache/packs"
-      tarball=$(cd "$cache/packs" && npm pack --silent "$spec" | tail -1)
+      tarball=$(cd "$cache/packs" && npm pack --silent "$pinned" | tail -1)
       tar -xzf "$cache/packs/$tarball" -C "$folder"
     fi
     while IFS= read -r file; do

@@ -76,8 +76,8 @@ package() {
 paths=("$@")
 if [ ${#paths[@]} -eq 0 ] && ! [[ " ${options[*]} " == *" --diff "* ]]; then
   echo "== Fetching: ${PACKAGES[*]}"
-  for spec in "${PACKAGES[@]}"; do
-    paths+=("$(package "$spec")")
+  for pinned in "${PACKAGES[@]}"; do
+    paths+=("$(package "$pinned")")
   done
   tree="$cache/tree"
   if [ "$(cat "$tree/installed" 2>/dev/null)" != "${TREE[*]}" ]; then
