@@ -59,6 +59,22 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view lower) {
   return false;
 }
 
+// Whether an HTML block of the start `condition` ends on a line whose part
+// `text` it holds; on the `opening` line, past the opener itself. Conditions
+// 6 and 7 end at a blank line instead.
+bool HtmlBlockEnds(int condition, std::string_view text, bool opening) {
+  switch (condition) {
+    case 1:
+      return ContainsIgnoringCase(text, "</script>") || ContainsIgnoringCase(text, "</pre>") ||
+             ContainsIgnoringCase(text, "</style>") || ContainsIgnoringCase(text, "</textarea>");
+    case 2: return text.find("-->", opening ? 4 : 0) != kNone;
+    case 3: return text.find("?>", opening ? 2 : 0) != kNone;
+    case 4: return text.find('>') != kNone;
+    case 5: return text.find("]]>", opening ? 9 : 0) != kNone;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void TMarkdownLanguage::ShowState(const State& state, std::string& out) {
@@ -249,20 +265,7 @@ bool TMarkdownMarkupScanner::ReadHtmlLine() {
   }
   lineLanguage_ = TFenceLanguage::Html;
   innerStart_ = i;
-  const std::string_view rest = line_.substr(i);
-  bool ends = false;
-  switch (state_.htmlEnd) {
-    case 1:
-      ends = ContainsIgnoringCase(rest, "</script>") || ContainsIgnoringCase(rest, "</pre>") ||
-             ContainsIgnoringCase(rest, "</style>") || ContainsIgnoringCase(rest, "</textarea>");
-      break;
-    case 2: ends = rest.find("-->") != kNone; break;
-    case 3: ends = rest.find("?>") != kNone; break;
-    case 4: ends = rest.find('>') != kNone; break;
-    case 5: ends = rest.find("]]>") != kNone; break;
-    default: break;
-  }
-  if (ends) CloseBlock();
+  if (HtmlBlockEnds(state_.htmlEnd, line_.substr(i), false)) CloseBlock();
   return true;
 }
 
@@ -524,19 +527,7 @@ bool TMarkdownMarkupScanner::ReadHtmlOpening(std::size_t from) {
   // The opening line is the block's first: the rest of it is HTML.
   lineLanguage_ = TFenceLanguage::Html;
   innerStart_ = from;
-  std::size_t end = 0;
-  switch (condition) {
-    case 1:
-      end = ContainsIgnoringCase(rest, "</script>") || ContainsIgnoringCase(rest, "</pre>") ||
-            ContainsIgnoringCase(rest, "</style>") || ContainsIgnoringCase(rest, "</textarea>");
-      break;
-    case 2: end = rest.find("-->", 4) != kNone; break;
-    case 3: end = rest.find("?>", 2) != kNone; break;
-    case 4: end = rest.find('>') != kNone; break;
-    case 5: end = rest.find("]]>", 9) != kNone; break;
-    default: break;
-  }
-  if (end) CloseBlock();
+  if (HtmlBlockEnds(condition, rest, true)) CloseBlock();
   return true;
 }
 
