@@ -6,6 +6,7 @@
 // Markdown's own), as the embedding scanners number theirs.
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -69,6 +70,27 @@ class TFenceLanguages {
 
   // The language's scanner (not None's).
   TCustomScanner& Scanner(TFenceLanguage language) const { return *scanners_[static_cast<std::size_t>(language)]; }
+  // Calls `f` with the language's scanner as its own type (not None's), so
+  // that a caller reading token after token makes direct calls.
+  template <class F>
+  decltype(auto) Visit(TFenceLanguage language, F&& f) {
+    switch (language) {
+      case TFenceLanguage::Html: return f(html_);
+      case TFenceLanguage::Css: return f(css_);
+      case TFenceLanguage::JavaScript: return f(js_);
+      case TFenceLanguage::Jsx: return f(jsx_);
+      case TFenceLanguage::TypeScript: return f(ts_);
+      case TFenceLanguage::Tsx: return f(tsx_);
+      case TFenceLanguage::Json: return f(json_);
+      case TFenceLanguage::Xml: return f(xml_);
+      case TFenceLanguage::Yaml: return f(yaml_);
+      case TFenceLanguage::None:  // has no scanner: never asked
+      case TFenceLanguage::Shell:
+      case TFenceLanguage::Console: break;
+    }
+    assert(language != TFenceLanguage::None);
+    return f(shell_);
+  }
 
  private:
   THTMLScanner html_;

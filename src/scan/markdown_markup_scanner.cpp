@@ -105,16 +105,6 @@ void TMarkdownLanguage::ShowState(const State& state, std::string& out) {
   if (!state.started) add("Start");
 }
 
-void TMarkdownMarkupScanner::Add(Kind kind, std::size_t end) {
-  if (end <= pos_) return;
-  if (!tokens_.empty() && tokens_.back().kind == kind) {
-    tokens_.back().end = static_cast<std::uint32_t>(end);
-  } else {
-    tokens_.push_back({static_cast<std::uint32_t>(end), kind});
-  }
-  pos_ = end;
-}
-
 std::size_t TMarkdownMarkupScanner::Columns(std::size_t from, std::size_t to) const {
   std::size_t column = 0;
   for (std::size_t i = from; i < to; ++i) column = line_[i] == '\t' ? column + 4 - column % 4 : column + 1;
@@ -129,9 +119,6 @@ std::size_t TMarkdownMarkupScanner::AddSpace(std::size_t from) {
 }
 
 void TMarkdownMarkupScanner::StartLine(std::string_view line, int) {
-  if (const void* nul = line.empty() ? nullptr : std::memchr(line.data(), 0, line.size())) {
-    line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
-  }
   line_ = line;
   pos_ = 0;
   tokenPos_ = 0;
@@ -649,8 +636,10 @@ void TMarkdownMarkupScanner::ReadInlines(std::size_t from, std::size_t to, Kind 
     const std::size_t limit = spans_.size() > outerSpans ? spans_.back().closer : to;
     const unsigned char c = At(i);
     if (!kInlineStops[c]) {
+      // limit is inside the line: no bound check per byte.
+      const auto* bytes = reinterpret_cast<const unsigned char*>(line_.data());
       std::size_t j = i + 1;
-      while (j < limit && !kInlineStops[At(j)]) ++j;
+      while (j < limit && !kInlineStops[bytes[j]]) ++j;
       Add(TextKind(base), j);
       i = j;
       continue;

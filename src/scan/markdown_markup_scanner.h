@@ -162,7 +162,8 @@ extern template class TLanguageScanner<TMarkdownMarkupScanner, TMarkdownLanguage
 
 class TMarkdownMarkupScanner final : public TLanguageScanner<TMarkdownMarkupScanner, TMarkdownLanguage> {
  public:
-  // Reads `line` whole, to its end or its first NUL; the range is not reset.
+  // Reads `line` whole, which holds no NUL (TMarkdownScanner cuts it at the
+  // first); the range is not reset.
   void StartLine(std::string_view line, int lineNumber) override;
 
   // Where this line's part in another language starts, npos for none: its
@@ -206,7 +207,16 @@ class TMarkdownMarkupScanner final : public TLanguageScanner<TMarkdownMarkupScan
 
   // Reads the line's tokens into tokens_, pos_ following them.
   void ReadLine();
-  void Add(Kind kind, std::size_t end);
+  // A token of the kind through `end`, joined to the last one of its kind.
+  void Add(Kind kind, std::size_t end) {
+    if (end <= pos_) return;
+    if (!tokens_.empty() && tokens_.back().kind == kind) {
+      tokens_.back().end = static_cast<std::uint32_t>(end);
+    } else {
+      tokens_.push_back({static_cast<std::uint32_t>(end), kind});
+    }
+    pos_ = end;
+  }
   // Blanks and tabs from `from` as a Space token; the column after them.
   std::size_t AddSpace(std::size_t from);
   std::size_t Columns(std::size_t from, std::size_t to) const;

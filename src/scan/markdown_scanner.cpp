@@ -117,9 +117,7 @@ void TMarkdownScanner::ClearRange() {
 
 void TMarkdownScanner::StartLine(std::string_view line, int lineNumber) {
   // Nothing after a NUL reaches the page, whichever scanner reads the part.
-  if (const void* nul = line.empty() ? nullptr : std::memchr(line.data(), 0, line.size())) {
-    line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
-  }
+  line = line.substr(0, NulFreeLength(line));
   line_ = line;
   lineNumber_ = lineNumber;
   lineDone_ = false;
@@ -136,38 +134,46 @@ void TMarkdownScanner::NextToken() {
   if (lineDone_) return;
   if (reading_ == TFenceLanguage::None) {
     markdown_.NextToken();
+    Settle();
   } else {
-    inner_.Scanner(reading_).NextToken();
+    inner_.Visit(reading_, [this](auto& scanner) {
+      scanner.NextToken();
+      SettleInner(scanner);
+    });
   }
-  Settle();
 }
 
 void TMarkdownScanner::Settle() {
-  if (reading_ == TFenceLanguage::None) {
-    if (!markdown_.LineDone()) {
-      tokenPos_ = static_cast<std::size_t>(markdown_.TokenStart());
-      tokenEnd_ = tokenPos_ + markdown_.TokenView().size();
-      kind_ = markdown_.TokenKind();
-      attribute_ = markdown_.TokenAttribute();
-      return;
-    }
-    const std::size_t start = markdown_.InnerStart();
-    if (start == std::string_view::npos || markdown_.LineLanguage() == TFenceLanguage::None) {
-      lineDone_ = true;
-      tokenPos_ = tokenEnd_ = line_.size();
-      kind_ = static_cast<int>(TMarkdownTokenKind::LineEnd);
-      attribute_ = nullptr;
-      return;
-    }
-    reading_ = markdown_.LineLanguage();
-    inner_.Scanner(reading_).StartLine(line_.substr(start), lineNumber_);
+  if (!markdown_.LineDone()) {
+    tokenPos_ = static_cast<std::size_t>(markdown_.TokenStart());
+    tokenEnd_ = tokenPos_ + markdown_.TokenView().size();
+    kind_ = markdown_.TokenKind();
+    attribute_ = markdown_.TokenAttribute();
+    return;
   }
-  const TCustomScanner& scanner = inner_.Scanner(reading_);
+  const std::size_t start = markdown_.InnerStart();
+  if (start == std::string_view::npos || markdown_.LineLanguage() == TFenceLanguage::None) {
+    EndLine();
+    return;
+  }
+  reading_ = markdown_.LineLanguage();
+  inner_.Visit(reading_, [this, start](auto& scanner) {
+    scanner.StartLine(line_.substr(start), lineNumber_);
+    SettleInner(scanner);
+  });
+}
+
+void TMarkdownScanner::EndLine() {
+  lineDone_ = true;
+  tokenPos_ = tokenEnd_ = line_.size();
+  kind_ = static_cast<int>(TMarkdownTokenKind::LineEnd);
+  attribute_ = nullptr;
+}
+
+template <class Inner>
+void TMarkdownScanner::SettleInner(const Inner& scanner) {
   if (scanner.LineDone()) {
-    lineDone_ = true;
-    tokenPos_ = tokenEnd_ = line_.size();
-    kind_ = static_cast<int>(TMarkdownTokenKind::LineEnd);
-    attribute_ = nullptr;
+    EndLine();
     return;
   }
   const std::string_view view = scanner.TokenView();

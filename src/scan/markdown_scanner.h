@@ -56,8 +56,13 @@ class TMarkdownScanner final : public TCustomScanner {
   void ClearRange() override;
 
  private:
-  // Makes the current token Markdown's, the held language's, or the line's end.
+  // Makes the current token Markdown's, the held language's, or the line's
+  // end, while Markdown reads.
   void Settle();
+  // The same once the held language reads, with its scanner as its own type.
+  template <class Inner>
+  void SettleInner(const Inner& scanner);
+  void EndLine();
 
   TMarkdownMarkupScanner markdown_;
   TFenceLanguages inner_;
