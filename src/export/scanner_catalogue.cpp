@@ -144,6 +144,34 @@ void UseScanner(TCustomExporter& exporter, TCustomScanner& scanner) {
   exporter.SetHighlighter(&scanner);
 }
 
+namespace {
+
+// Each file name the kind's extensions name, with its dot: ".md", ".bashrc".
+template <class F>
+void ForEachFileName(const TScannerClass& kind, F&& f) {
+  std::string_view extensions = kind.Extensions;
+  while (!extensions.empty()) {
+    const size_t blank = extensions.find(' ');
+    // A whole file name is listed with its own leading dot.
+    std::string name(extensions[0] != '.' ? "." : "");
+    name += extensions.substr(0, blank);
+    f(name, extensions[0] == '.');
+    extensions = blank == std::string_view::npos ? std::string_view() : extensions.substr(blank + 1);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> FileNamePatterns(const TScannerClass& language) {
+  std::vector<std::string> patterns;
+  ForEachFileName(language, [&](const std::string& name, bool whole) {
+    std::string pattern(whole ? "" : "*");
+    pattern += name;
+    patterns.push_back(std::move(pattern));
+  });
+  return patterns;
+}
+
 std::string LanguageList() {
   constexpr size_t kIndent = 12;
   constexpr size_t kColumns = 80;
@@ -154,13 +182,8 @@ std::string LanguageList() {
     if (!*kind.Language) continue;
     std::string line = kind.Language;
     line.resize(std::max<size_t>(line.size() + 2, kIndent), ' ');
-    std::string_view extensions = kind.Extensions;
     bool first = true;
-    while (!extensions.empty()) {
-      const size_t blank = extensions.find(' ');
-      // A whole file name is listed with its own leading dot.
-      std::string name(extensions[0] != '.' ? "." : "");
-      name += extensions.substr(0, blank);
+    ForEachFileName(kind, [&](const std::string& name, bool) {
       if (!first && line.size() + 1 + name.size() > kColumns) {
         // A long list goes on under itself, within the terminal's width.
         list += line + '\n';
@@ -170,8 +193,7 @@ std::string LanguageList() {
       }
       line += name;
       first = false;
-      extensions = blank == std::string_view::npos ? std::string_view() : extensions.substr(blank + 1);
-    }
+    });
     if (&kind == &kCatalogue[0].kind()) line += ", and every other file";
     list += line + '\n';
   }

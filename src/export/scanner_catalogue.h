@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scan/scanner_base.h"
 #include "text/line_source.h"
@@ -56,6 +57,10 @@ std::unique_ptr<TCustomScanner> MakeScanner(const TScannerClass& language);
 // Makes `scanner` the exporter's highlighter, through the fast path compiled
 // for its type when the catalogue has one.
 void UseScanner(TCustomExporter& exporter, TCustomScanner& scanner);
+
+// The names of the files auto reads in `language`, as a file dialog's
+// patterns: "*.md" for an extension, a whole name (".bashrc") as it is.
+std::vector<std::string> FileNamePatterns(const TScannerClass& language);
 
 // One line per language: its name and the extensions that choose it (a long
 // list goes on in lines of its own, indented, within 80 columns), then what a

@@ -299,7 +299,9 @@ void TMarkdownMarkupScanner::ReadBlockLine() {
   // the line is taken to stand at an outer item's content (or none's, at 0),
   // unless it goes on with the item's paragraph lazily (ReadParagraph).
   keptListIndent_ = state_.listIndent;
-  if (indent < state_.listIndent) state_.listIndent = static_cast<std::uint8_t>(indent);
+  outdented_ = indent < state_.listIndent;
+  keptListDelimiter_ = state_.listDelimiter;
+  if (outdented_) state_.listIndent = static_cast<std::uint8_t>(indent);
   Add(Kind::Space, first);
   ReadLeaf(first, indent - state_.listIndent);
 }
@@ -346,14 +348,18 @@ void TMarkdownMarkupScanner::ReadLeaf(std::size_t from, int indent) {
     std::size_t content = marker;
     while (content < line_.size() && IsBlank(At(content))) ++content;
     const bool empty = content == line_.size();
-    // In a paragraph, only a non-empty item starting at 1 (or a bullet) interrupts it.
-    const bool interrupts = !empty && (!ordered || (marker - from == 2 && c == '1'));
+    // In a paragraph, only a non-empty item starting at 1 (or a bullet) interrupts
+    // it; an item's text does not hold back the list's next item.
+    const std::uint8_t delimiter = !ordered ? 0 : line_[marker - 1] == '.' ? 1 : 2;
+    const bool next = ordered && outdented_ && (keptListDelimiter_ == 0 || keptListDelimiter_ == delimiter);
+    const bool interrupts = (!empty && (!ordered || (marker - from == 2 && c == '1'))) || next;
     if (!state_.paragraph || interrupts || state_.table) {
       Add(Kind::ListMarker, marker);
       const std::size_t markerColumn = Columns(quoted_, marker);
       std::size_t width = Columns(marker, content);
       if (empty || width > 4) width = 1;
       state_.listIndent = static_cast<std::uint8_t>(std::min<std::size_t>(markerColumn + width, kMaxListIndent));
+      state_.listDelimiter = delimiter;
       state_.paragraph = false;
       state_.table = false;
       if (empty) {

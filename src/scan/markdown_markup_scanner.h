@@ -25,6 +25,11 @@
 //    indented is taken to be at an outer item's content), and block quotes
 //    are counted, quotes outside lists, as a fenced block or HTML block inside
 //    them needs; a fence longer than 63 characters is taken as 63 long.
+//  - Only the innermost item's kind of marker is kept: an ordered marker
+//    outdented from an item's paragraph is a next item ("2." after "1. text")
+//    unless that item's marker had the other delimiter ("3." after "2) text");
+//    after a bullet item's text it is taken for an item too, where CommonMark
+//    goes on with the paragraph unless it starts at 1.
 
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +91,7 @@ struct TMarkdownState {
   std::uint8_t listIndent = 0;   // the innermost list item's content column, 0 to 31
   bool paragraph = false;        // the line above is a paragraph's
   bool table = false;            // the line above is a table's delimiter row or row
+  std::uint8_t listDelimiter = 0;  // the innermost item's: 0 a bullet, 1 ".", 2 ")"
   bool operator==(const TMarkdownState&) const = default;
 };
 
@@ -154,7 +160,8 @@ struct TMarkdownLanguage {
       Field(&State::started, 0, 1), Field(&State::block, 1, 2).Named(kBlockNames).ShownBy(&ShowState),
       Field(&State::language, 3, 4).Named(kLanguageNames), Field(&State::tildes, 7, 1), Field(&State::fenceLength, 8, 6),
       Field(&State::fenceIndent, 14, 2), Field(&State::htmlEnd, 16, 3), Field(&State::quotes, 19, 2),
-      Field(&State::listIndent, 21, 5), Field(&State::paragraph, 26, 1), Field(&State::table, 27, 1));
+      Field(&State::listIndent, 21, 5), Field(&State::paragraph, 26, 1), Field(&State::table, 27, 1),
+      Field(&State::listDelimiter, 28, 2));
 };
 
 class TMarkdownMarkupScanner;
@@ -277,6 +284,8 @@ class TMarkdownMarkupScanner final : public TLanguageScanner<TMarkdownMarkupScan
   bool pipes_ = false;      // "|" is a table's on this line
   std::size_t quoted_ = 0;  // where the line's block quote markers end
   std::uint8_t keptListIndent_ = 0;  // the list content column the line started with
+  bool outdented_ = false;           // the line stands left of that column
+  std::uint8_t keptListDelimiter_ = 0;
   std::size_t innerStart_ = std::string_view::npos;
   TFenceLanguage lineLanguage_ = TFenceLanguage::None;
   TFenceLanguage opened_ = TFenceLanguage::None;

@@ -11,6 +11,7 @@ namespace varnel {
 namespace {
 
 constexpr std::uint64_t kMarkdownMask = (std::uint64_t{1} << kMarkdownStateBits) - 1;
+static_assert((TMarkdownLanguage::kStateFields.UsedBits() & ~kMarkdownMask) == 0);
 constexpr int kInternedBit = kMarkdownStateBits;
 constexpr int kInnerShift = kMarkdownStateBits + 1;
 constexpr std::uint64_t kInnerLimit = std::uint64_t{1} << (64 - kInnerShift);

@@ -159,6 +159,12 @@ class TRangeFields {
     return name;
   }
 
+  // The bits the fields take.
+  constexpr std::uint64_t UsedBits() const {
+    return std::apply([](const auto&... field) { return ((field.Mask() << field.shift) | ... | std::uint64_t{0}); },
+                      fields_);
+  }
+
   // Every field fits, and no two share a bit.
   constexpr bool Fits() const {
     return std::apply(

@@ -508,8 +508,16 @@ class MainWindowTest : public QObject {
     QCOMPARE(dialog, h.form->OpenDialog1());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Load File"));
     QCOMPARE(dialog->defaultSuffix(), QString());
-    QCOMPARE(dialog->nameFilters().value(0),
-             QStringLiteral("Text and mark-up (*.txt *.html *.htm *.xhtml *.xml *.svg *.css *.js)"));
+    // The first filter shows text and every file a language reads; each
+    // language has its own too.
+    const QString every = dialog->nameFilters().value(0);
+    QVERIFY2(every.startsWith(QStringLiteral("Text and mark-up (*.txt *.html *.htm *.xhtml *.css *.js ")), qPrintable(every));
+    for (const char* pattern : {"*.svg", "*.ts", "*.json", "*.md", "*.yml", "*.sh", ".bashrc"}) {
+      QVERIFY2(every.contains(QStringLiteral(" %1 ").arg(QLatin1String(pattern))) ||
+                   every.endsWith(QStringLiteral(" %1)").arg(QLatin1String(pattern))),
+               pattern);
+    }
+    QVERIFY(dialog->nameFilters().contains(QStringLiteral("Markdown (*.md *.markdown *.mdown *.mkd)")));
     QVERIFY(dialog->nameFilters().contains(QStringLiteral("All files (*)")));
     if (outcome == "loaded") {
       QCOMPARE(h.Source().WholeText(), std::string("first\r\nsecond\r\n"));

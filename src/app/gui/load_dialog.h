@@ -4,13 +4,16 @@
 // a typed name as it was typed, and leaves nothing of itself on the screen
 // once closed.
 
+#include <QStringList>
+
 class QFileDialog;
 
 namespace varnel {
 
-// The filter the dialog starts with.
-inline constexpr const char* kTextAndMarkupFilter =
-    "Text and mark-up (*.txt *.html *.htm *.xhtml *.xml *.svg *.css *.js)";
+// The dialog's filters: first the text and every file a language reads
+// ("Text and mark-up (*.txt *.html ...)"), then each language's files, then
+// all files.
+QStringList LoadFilters();
 
 void SetUpLoadDialog(QFileDialog& dialog);
 
