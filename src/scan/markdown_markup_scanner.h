@@ -182,6 +182,7 @@ class TMarkdownMarkupScanner final : public TLanguageScanner<TMarkdownMarkupScan
   // with it; None where it opened none another language reads.
   TFenceLanguage Opened() const { return opened_; }
   const TMarkdownState& State() const { return state_; }
+  std::size_t TokenEnd() const { return pos_; }
   // In a console block, the command of the line above goes on (a quote or a
   // "\" left open): the next line is the command's, with no prompt.
   void SetCommandGoesOn(bool value) { commandGoesOn_ = value; }

@@ -147,7 +147,7 @@ void TMarkdownScanner::NextToken() {
 void TMarkdownScanner::Settle() {
   if (!markdown_.LineDone()) {
     tokenPos_ = static_cast<std::size_t>(markdown_.TokenStart());
-    tokenEnd_ = tokenPos_ + markdown_.TokenView().size();
+    tokenEnd_ = markdown_.TokenEnd();
     kind_ = markdown_.TokenKind();
     attribute_ = markdown_.TokenAttribute();
     return;
