@@ -9,7 +9,8 @@
 #    3.5 MB of prose, tables and fenced JavaScript, shell and console), beside
 #    the HTML scanner on the largest corpus file, in MB/s, and the ratio
 #    (target: at least 0.7).
-# 2. `varnel IN OUT` on the largest of those documents against each peer that
+# 2. `varnel IN OUT` on the largest Markdown file of Node.js's documents (a
+#    changelog of about 1 MB, links and lists) against each peer that
 #    highlights Markdown, timed as black boxes in one hyperfine run (target:
 #    10 times faster than the fastest).
 #
@@ -32,7 +33,7 @@ trap 'rm -rf "$work"' EXIT
 docs=/usr/share/doc/nodejs/api
 cp "$corpus/large-whatwg-html-source-2010.html" "$work/"
 find "$docs" -name '*.md' -print0 | sort -z | xargs -0 cat > "$work/node-api-docs.md"
-source=$(find "$docs" -name '*.md' -printf '%s %p\n' | sort -n | tail -1 | cut -d' ' -f2)
+source=$(find "$(dirname "$docs")" -name '*.md' -printf '%s %p\n' | sort -n | tail -1 | cut -d' ' -f2)
 
 echo "== Scanner throughput (median of 5 repetitions)"
 VARNEL_CORPUS_DIR="$work" "$build/bench/varnel_bench" \

@@ -40,6 +40,13 @@ constexpr std::array<bool, 256> kInlineStops = [] {
   return table;
 }();
 
+// The bytes the pass that pairs a part's brackets looks at.
+constexpr std::array<bool, 256> kBracketStops = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view("\\`[]")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
 // The tag names of an HTML block's sixth start condition.
 constexpr std::string_view kBlockTags[] = {
     "address",  "article", "aside",    "base",     "basefont", "blockquote", "body",     "caption",  "center",
@@ -686,28 +693,18 @@ void TMarkdownMarkupScanner::ReadInlines(std::size_t from, std::size_t to, Kind 
         continue;
       }
       case '!':
-        if (At(i + 1) == '[' && i + 1 < to) {
-          const std::size_t close = LinkEnd(i + 1, limit);
-          std::size_t end = 0;
-          if (close != kNone && ReadLinkTail(close, limit, end, false)) {
-            Add(Kind::LinkText, i + 2);
-            ReadInlines(i + 2, close, Kind::LinkText);
-            Add(Kind::LinkText, close + 1);
-            ReadLinkTail(close, limit, end, true);
-            i = end;
-            continue;
-          }
-        }
-        break;
       case '[': {
-        const std::size_t close = LinkEnd(i, limit);
-        std::size_t end = 0;
-        if (close != kNone && ReadLinkTail(close, limit, end, false)) {
-          Add(Kind::LinkText, i + 1);
-          ReadInlines(i + 1, close, Kind::LinkText);
+        // A link, or an image: "!" and its link.
+        const std::size_t open = c == '!' ? i + 1 : i;
+        if (open >= to || line_[open] != '[') break;
+        const std::size_t close = LinkEnd(open, limit);
+        TLinkTail tail;
+        if (close != kNone && FindLinkTail(close, limit, tail)) {
+          Add(Kind::LinkText, open + 1);
+          ReadInlines(open + 1, close, Kind::LinkText);
           Add(Kind::LinkText, close + 1);
-          ReadLinkTail(close, limit, end, true);
-          i = end;
+          AddLinkTail(tail);
+          i = tail.end;
           continue;
         }
         break;
@@ -836,7 +833,12 @@ std::size_t TMarkdownMarkupScanner::LinkEnd(std::size_t open, std::size_t to) {
     bracketsFound_ = true;
     brackets_.clear();
     openBrackets_.clear();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line_.data());
     for (std::size_t i = partFrom_; i < partTo_;) {
+      if (!kBracketStops[bytes[i]]) {
+        ++i;
+        continue;
+      }
       const char c = line_[i];
       if (c == '\\') {
         i += 2;
@@ -864,16 +866,14 @@ std::size_t TMarkdownMarkupScanner::LinkEnd(std::size_t open, std::size_t to) {
   return found->second;
 }
 
-// What follows a link text's "]" at `close`: "(destination title)" or
-// "[label]"; its end, and its tokens where `adding`.
-bool TMarkdownMarkupScanner::ReadLinkTail(std::size_t close, std::size_t to, std::size_t& end, bool adding) {
+// What follows a link text's "]" at `close`, on the line before `to`.
+bool TMarkdownMarkupScanner::FindLinkTail(std::size_t close, std::size_t to, TLinkTail& tail) const {
   std::size_t i = close + 1;
   if (i < to && line_[i] == '[') {
     std::size_t shut = i + 1;
     while (shut < to && line_[shut] != ']' && line_[shut] != '[') shut += line_[shut] == '\\' ? std::size_t{2} : std::size_t{1};
     if (shut >= to || line_[shut] != ']') return false;
-    if (adding) Add(Kind::LinkLabel, shut + 1);
-    end = shut + 1;
+    tail = {.label = true, .end = shut + 1};
     return true;
   }
   if (i >= to || line_[i] != '(') return false;
@@ -917,17 +917,22 @@ bool TMarkdownMarkupScanner::ReadLinkTail(std::size_t close, std::size_t to, std
   std::size_t shut = titleEnd;
   while (shut < to && IsBlank(At(shut))) ++shut;
   if (shut >= to || line_[shut] != ')') return false;
-  if (adding) {
-    Add(Kind::Punctuation, i + 1);
-    Add(Kind::Space, dest);
-    Add(Kind::LinkDestination, destEnd);
-    Add(Kind::Space, title);
-    Add(Kind::LinkTitle, titleEnd);
-    Add(Kind::Space, shut);
-    Add(Kind::Punctuation, shut + 1);
-  }
-  end = shut + 1;
+  tail = {.label = false, .dest = dest, .destEnd = destEnd, .title = title, .titleEnd = titleEnd, .end = shut + 1};
   return true;
+}
+
+void TMarkdownMarkupScanner::AddLinkTail(const TLinkTail& tail) {
+  if (tail.label) {
+    Add(Kind::LinkLabel, tail.end);
+    return;
+  }
+  Add(Kind::Punctuation, pos_ + 1);
+  Add(Kind::Space, tail.dest);
+  Add(Kind::LinkDestination, tail.destEnd);
+  Add(Kind::Space, tail.title);
+  Add(Kind::LinkTitle, tail.titleEnd);
+  Add(Kind::Space, tail.end - 1);
+  Add(Kind::Punctuation, tail.end);
 }
 
 // An autolink or raw HTML at the "<" at `from`, ending on the line before `to`.

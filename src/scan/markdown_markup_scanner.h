@@ -257,7 +257,18 @@ class TMarkdownMarkupScanner final : public TLanguageScanner<TMarkdownMarkupScan
   // Emphasis opening with the run [i, run): false where it opens none.
   bool OpenEmphasis(std::size_t i, std::size_t run, std::size_t to);
   std::size_t LinkEnd(std::size_t open, std::size_t to);
-  bool ReadLinkTail(std::size_t close, std::size_t to, std::size_t& end, bool adding);
+  // What follows a link text's "]": "(destination title)" or "[label]".
+  struct TLinkTail {
+    bool label = false;
+    std::size_t dest = 0;
+    std::size_t destEnd = 0;
+    std::size_t title = 0;
+    std::size_t titleEnd = 0;
+    std::size_t end = 0;  // after its ")" or "]"
+  };
+  bool FindLinkTail(std::size_t close, std::size_t to, TLinkTail& tail) const;
+  // Its tokens, from just after the "]".
+  void AddLinkTail(const TLinkTail& tail);
   std::size_t AngleEnd(std::size_t from, std::size_t to, Kind& kind) const;
   std::size_t EntityEnd(std::size_t from, std::size_t to) const;
   bool ReadBareAutolink(std::size_t colon, std::size_t to, Kind text, std::size_t& end);
