@@ -164,6 +164,7 @@ void TCssFamilyScanner<Language>::StartLine(std::string_view line, int /*lineNum
     interpolationEnd_ = std::string_view::npos;
     mixinNameNext_ = false;
     controlHead_ = false;
+    lessParens_ = 0;
   }
   this->NextToken();
 }
@@ -385,9 +386,18 @@ bool TCssFamilyScanner<Language>::ScanCommon(unsigned char c) {
       }
       break;
     case '}': CloseBlock(); break;
-    case ';': break;
+    case ';':
+      if constexpr (Language::kLess) {
+        // Between a mixin's parentheses, ";" parts its arguments.
+        if (lessParens_ > 0) {
+          Emit(K::Punctuation, pos_ + 1);
+          return true;
+        }
+      }
+      break;
     default: return false;
   }
+  if constexpr (Language::kLess) lessParens_ = 0;
   // "{", "}" and ";" each end what stood before them: the next token starts a
   // rule or declaration.
   state_.place = TCssPlace::Start;
@@ -697,6 +707,14 @@ void TCssFamilyScanner<Language>::ScanWordInValue(K word) {
         }
       }
     }
+    if constexpr (Language::kLess) {
+      if (name == "when" && state_.place != TCssPlace::AtRulePrelude) {
+        state_.place = TCssPlace::AtRulePrelude;
+        state_.pending = TCssBlock::Declarations;
+        Emit(K::Directive, end);
+        return;
+      }
+    }
     // A map's key, or a named argument: "(key: value)".
     if (At(SkipSpace(line_, end)) == ':' && At(SkipSpace(line_, end) + 1) != ':' && !name.empty()) {
       Emit(K::Property, end);
@@ -817,19 +835,41 @@ bool TCssFamilyScanner<Language>::ScanFamilyStart(unsigned char c) {
   // A property's name that starts with an interpolation, "#{$side}-width: 0",
   // where a declaration may stand.
   if ((c == '#' || c == '@') && At(pos_ + 1) == '{' &&
-      (block == TCssBlock::Declarations || block == TCssBlock::Unknown)) {
+      (block == TCssBlock::Declarations || block == TCssBlock::Unknown) &&
+      InterpolationClose(line_, pos_ + 2) != std::string_view::npos) {
     const std::size_t close = InterpolationClose(line_, pos_ + 2);
-    if (close == std::string_view::npos) return false;
     const char ahead = StatementEndAhead(line_, close + 1, true);
-    if (ahead == '{' || (ahead == 0 && block == TCssBlock::Unknown)) return false;
-    state_.place = TCssPlace::AfterProperty;
-    return ScanFamilyToken(c);
+    if (ahead != '{' && (ahead != 0 || block == TCssBlock::Declarations)) {
+      state_.place = TCssPlace::AfterProperty;
+      return ScanFamilyToken(c);
+    }
+  }
+  // A selector that starts with Less's interpolation, which no at-rule is.
+  if constexpr (Language::kLess) {
+    if (c == '@' && At(pos_ + 1) == '{') {
+      state_.place = TCssPlace::Selector;
+      ScanSelector(c);
+      return true;
+    }
   }
   return false;
 }
 
 template <class Language>
 bool TCssFamilyScanner<Language>::ScanFamilyToken(unsigned char c) {
+  if constexpr (Language::kLess) {
+    if (c == '(' || c == ')') {
+      if (state_.place == TCssPlace::Selector || state_.place == TCssPlace::MixinCall) {
+        if (c == '(') {
+          ++lessParens_;
+        } else if (lessParens_ > 0) {
+          --lessParens_;
+        }
+      }
+      Emit(K::Punctuation, pos_ + 1);
+      return true;
+    }
+  }
   switch (c) {
     case '$':
       if constexpr (Language::kScss) {

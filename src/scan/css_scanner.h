@@ -309,6 +309,8 @@ class TCssFamilyScanner final : public TLanguageScanner<TCssFamilyScanner<Langua
   TCssPlace interpolatedPlace_ = TCssPlace::Start;
   bool mixinNameNext_ = false;
   bool controlHead_ = false;
+  // Less: the parentheses open in a mixin's definition or call on the line.
+  int lessParens_ = 0;
 };
 
 }  // namespace varnel
