@@ -825,11 +825,13 @@ bool TCssFamilyScanner<Language>::ScanFamilyStart(unsigned char c) {
       return false;
     }
     // A mixin call: ".m();", "#ns > .m();", ".m;", a statement that ";" or "}" ends.
-    if ((c == '.' || c == '#') && StatementEndAhead(line_, pos_, true) != '{' &&
-        StatementEndAhead(line_, pos_, true) != 0) {
-      state_.place = TCssPlace::MixinCall;
-      ScanMixinCall(c);
-      return true;
+    if (c == '.' || c == '#') {
+      const char ahead = StatementEndAhead(line_, pos_, true);
+      if (ahead == ';' || ahead == '}') {
+        state_.place = TCssPlace::MixinCall;
+        ScanMixinCall(c);
+        return true;
+      }
     }
   }
   // A property's name that starts with an interpolation, "#{$side}-width: 0",
