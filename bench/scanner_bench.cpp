@@ -83,6 +83,8 @@ void ScanTsx(benchmark::State& state, const char* file) { Scan<varnel::TTSXScann
 void ScanJsx(benchmark::State& state, const char* file) { Scan<varnel::TJSXScanner>(state, file); }
 void ScanMarkdown(benchmark::State& state, const char* file) { Scan<varnel::TMarkdownScanner>(state, file); }
 void ScanShell(benchmark::State& state, const char* file) { Scan<varnel::TShellScanner>(state, file); }
+void ScanScss(benchmark::State& state, const char* file) { Scan<varnel::TSCSSScanner>(state, file); }
+void ScanLess(benchmark::State& state, const char* file) { Scan<varnel::TLessScanner>(state, file); }
 
 // One line of "a=/[" repeated to `bytes`: each "/" could start a regular
 // expression that no "/" on the line ends. Linear time keeps MB/s flat as the
@@ -116,6 +118,9 @@ BENCHMARK_CAPTURE(ScanJsx, jsx_components, "components.jsx")->Unit(benchmark::kM
 BENCHMARK_CAPTURE(ScanMarkdown, markdown_node_api, "node-api-docs.md")->Unit(benchmark::kMillisecond);
 // Not in the corpus: bench/shell.sh joins the system's shell scripts there.
 BENCHMARK_CAPTURE(ScanShell, shell_scripts, "shell-scripts.sh")->Unit(benchmark::kMillisecond);
+// Not in the corpus: bench/scss.sh and bench/less.sh join npm packages' style sheets there.
+BENCHMARK_CAPTURE(ScanScss, scss_frameworks, "frameworks.scss")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanLess, less_themes, "themes.less")->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanJsBrokenLine)->Arg(320 << 10)->Arg(3200 << 10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanEmbedded, html_source_4MB, "large-whatwg-html-source-2010.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanEmbedded, html_aria_medium, "medium-w3c-html-aria-index.html")->Unit(benchmark::kMillisecond);

@@ -54,6 +54,8 @@ constexpr TCatalogueEntry kCatalogue[] = {
     Entry<TMarkdownScanner>(),
     Entry<TYAMLScanner>(),
     Entry<TShellScanner>(),
+    Entry<TSCSSScanner>(),
+    Entry<TLessScanner>(),
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 // line end, and nested blocks (@media holding rules holding declarations) run
 // over lines through the range state.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,29 +17,55 @@
 
 namespace varnel {
 
-// The kind of a token, as TokenKind reports it; each has an attribute of its
-// own, whose page class is "css-" and the kind in words.
-enum class TCssTokenKind : std::uint8_t {
-  LineEnd = 0,        // the end of the line; empty
-  Space = 1,          // blanks, tabs and other control characters
-  Comment = 2,        // "/*" through "*/", or to the line end
-  AtRule = 3,         // "@media", "@font-face"...
-  Selector = 4,       // an element name or "*"; a keyframe selector ("from")
-  Class = 5,          // ".name" in a selector
-  Id = 6,             // "#name" in a selector
-  PseudoClass = 7,    // ":hover", ":not"
-  PseudoElement = 8,  // "::before"
-  Attribute = 9,      // the name in an attribute selector "[type=text]"
-  Property = 10,      // a property name, "--custom" ones too; a media feature name
-  Value = 11,         // a word in a value, a prelude or an attribute selector
-  Number = 12,        // a number with its unit or "%"
-  Colour = 13,        // "#0af" in a value
-  String = 14,        // quoted, quotes included
-  Url = 15,           // "url(" with an unquoted address through ")"
-  Function = 16,      // a function's name and its "(": "rgb(", "var("
-  Important = 17,     // "!important"
-  Punctuation = 18,   // ": ; , { } ( ) [ ]", combinators, operators and other symbols
-};
+// The CSS family: CSS (CSS Syntax Level 3 with CSS Nesting), SCSS (the Sass
+// language reference) and Less (the Less language reference). They share the
+// scanner, the state and CSS's kinds; SCSS and Less add kinds of their own.
+//
+// The kinds of a token, as TokenKind reports them; each has an attribute of
+// its own, whose page class is "css-" and the kind in words:
+//   LineEnd        the end of the line; empty
+//   Space          blanks, tabs and other control characters
+//   Comment        "/*" through "*/", or to the line end; "//" comments in SCSS and Less
+//   AtRule         "@media", "@font-face"...
+//   Selector       an element name or "*"; a keyframe selector ("from"); "&" and its suffix
+//   Class          ".name" in a selector
+//   Id             "#name" in a selector
+//   PseudoClass    ":hover", ":not"
+//   PseudoElement  "::before"
+//   Attribute      the name in an attribute selector "[type=text]"
+//   Property       a property name, "--custom" ones too and "*zoom"; a media
+//                  feature name; a map's key
+//   Value          a word in a value, a prelude or an attribute selector
+//   Number         a number with its unit or "%"
+//   Colour         "#0af" in a value
+//   String         quoted, quotes included
+//   Url            "url(" with an unquoted address through ")"
+//   Function       a function's name and its "(": "rgb(", "var(", "math.div("
+//   Important      "!important"
+//   Punctuation    ": ; , { } ( ) [ ]", combinators, operators and other symbols
+#define VARNEL_CSS_KINDS                                                                                    \
+  LineEnd, Space, Comment, AtRule, Selector, Class, Id, PseudoClass, PseudoElement, Attribute, Property, Value, \
+      Number, Colour, String, Url, Function, Important, Punctuation
+// SCSS adds, with page classes "scss-" and the kind in words:
+//   Variable       "$name", "math.$pi"
+//   Interpolation  "#{" and the "}" that closes it
+//   Placeholder    "%name"
+//   Mixin          the mixin's name after @mixin and @include
+//   Directive      "@if @else @each @for @while @return", and the words of
+//                  their heads ("in", "from", "through", "to", "if", "and"...)
+//   Flag           "!default", "!global", "!optional"
+#define VARNEL_SCSS_KINDS Variable, Interpolation, Placeholder, Mixin, Directive, Flag
+// Less adds, with page classes "less-" and the kind in words:
+//   Variable       "@name", "@@name"
+//   Interpolation  "@{name}"
+//   Mixin          a mixin's name where it is called or defined with "(": ".m(", "#ns > .m"
+//   Directive      "when", which starts a guard
+//   Escape         the "~" before an escaped string
+#define VARNEL_LESS_KINDS Variable, Interpolation, Mixin, Directive, Escape
+
+enum class TCssTokenKind : std::uint8_t { VARNEL_CSS_KINDS };
+enum class TScssTokenKind : std::uint8_t { VARNEL_CSS_KINDS, VARNEL_SCSS_KINDS };
+enum class TLessTokenKind : std::uint8_t { VARNEL_CSS_KINDS, VARNEL_LESS_KINDS };
 
 // Where the scan stands at the start of a token: code, or inside a comment or
 // a string continued from the line above.
@@ -50,9 +78,11 @@ enum class TCssPlace : std::uint8_t {
   Value = 4,           // a declaration's value
   AttributeName = 5,   // after "[" in a selector
   AttributeValue = 6,  // after the operator of an attribute selector
+  MixinCall = 7,       // a Less mixin call: ".m(1) !important;", "#ns > .m();"
 };
-// What a block holds.
-enum class TCssBlock : std::uint8_t { Rules = 0, Declarations = 1, Keyframes = 2, Statement = 3 };
+// What a block holds. An unknown at-rule's block is read by its content: a
+// statement that reads "name: value;" is a declaration, any other a rule.
+enum class TCssBlock : std::uint8_t { Rules = 0, Declarations = 1, Keyframes = 2, Unknown = 3 };
 inline constexpr int kCssKeptLevels = 15;
 inline constexpr int kCssDepthLimit = 255;
 
@@ -71,15 +101,17 @@ struct TCssState {
   bool operator==(const TCssState&) const = default;
 };
 
-// CSS as data: its names, its kinds' looks (each colour at least 4.5:1
-// against its page; none: the page's text colour) and its state's fields.
-struct TCssLanguage {
-  using Kind = TCssTokenKind;
-  using State = TCssState;
+// RangeName shows `pending` only in an at-rule's prelude, and the open
+// blocks as "{" and a letter for each (Rules, Declarations, Keyframes,
+// Unknown), with "+N" and the innermost's letter for those past the kept levels.
+void ShowCssPending(const TCssState& state, std::string& out);
+void ShowCssBlocks(const TCssState& state, std::string& out);
 
-  static constexpr TLanguageInfo kInfo{"TCSSScanner", "css", "CSS", "css", "CSS Style Sheets (*.css)|*.css"};
-
-  static constexpr TKindInfo<Kind> kKinds[] = {
+// The kinds' names and looks (each colour at least 4.5:1 against its page;
+// none: the page's text colour).
+template <class Kind>
+constexpr std::array<TKindInfo<Kind>, 19> CssKinds() {
+  return {{
       {Kind::LineEnd, "LineEnd"},
       {Kind::Space, "Space", "Space", "css-space"},
       {Kind::Comment, "Comment", "Comment", "css-comment", RGB(0x00, 0x80, 0x00), RGB(0x6A, 0x99, 0x55), fsItalic},
@@ -104,36 +136,118 @@ struct TCssLanguage {
       // In the text's own colour, as white space is: the two share runs, which
       // keeps the page about half as large.
       {Kind::Punctuation, "Punctuation", "Punctuation", "css-punctuation"},
-  };
+  }};
+}
+
+template <class Kind>
+constexpr std::array<TKindInfo<Kind>, 6> ScssKinds() {
+  return {{
+      {Kind::Variable, "Variable", "Variable", "scss-variable", RGB(0x00, 0x5C, 0xA8), RGB(0x4F, 0xC1, 0xFF)},
+      {Kind::Interpolation, "Interpolation", "Interpolation", "scss-interpolation", RGB(0x8B, 0x00, 0x8B),
+       RGB(0xE0, 0x90, 0xE0), fsBold},
+      {Kind::Placeholder, "Placeholder", "Placeholder", "scss-placeholder", RGB(0x6F, 0x42, 0xC1),
+       RGB(0xB3, 0x92, 0xF0), fsItalic},
+      {Kind::Mixin, "Mixin", "Mixin", "scss-mixin", RGB(0x79, 0x5E, 0x26), RGB(0xDC, 0xDC, 0xAA), fsBold},
+      {Kind::Directive, "Directive", "Directive", "scss-directive", RGB(0x00, 0x00, 0xFF), RGB(0x56, 0x9C, 0xD6),
+       fsBold},
+      {Kind::Flag, "Flag", "Flag", "scss-flag", RGB(0x9A, 0x34, 0x12), RGB(0xF0, 0x9A, 0x70), fsBold},
+  }};
+}
+
+template <class Kind>
+constexpr std::array<TKindInfo<Kind>, 5> LessKinds() {
+  return {{
+      {Kind::Variable, "Variable", "Variable", "less-variable", RGB(0x00, 0x5C, 0xA8), RGB(0x4F, 0xC1, 0xFF)},
+      {Kind::Interpolation, "Interpolation", "Interpolation", "less-interpolation", RGB(0x8B, 0x00, 0x8B),
+       RGB(0xE0, 0x90, 0xE0), fsBold},
+      {Kind::Mixin, "Mixin", "Mixin", "less-mixin", RGB(0x79, 0x5E, 0x26), RGB(0xDC, 0xDC, 0xAA), fsBold},
+      {Kind::Directive, "Directive", "Directive", "less-directive", RGB(0x00, 0x00, 0xFF), RGB(0x56, 0x9C, 0xD6),
+       fsBold},
+      {Kind::Escape, "Escape", "Escape", "less-escape", RGB(0xA3, 0x15, 0x15), RGB(0xCE, 0x91, 0x78), fsBold},
+  }};
+}
+
+// The kinds of a language, from its parts in order.
+template <class Kind, std::size_t... Sizes>
+constexpr auto JoinCssKinds(const std::array<TKindInfo<Kind>, Sizes>&... parts) {
+  std::array<TKindInfo<Kind>, (Sizes + ...)> kinds{};
+  std::size_t next = 0;
+  ((std::copy(parts.begin(), parts.end(), kinds.begin() + static_cast<std::ptrdiff_t>(next)), next += parts.size()),
+   ...);
+  return kinds;
+}
+
+// What the family's languages share: the state's fields, and the roles.
+template <class KindType>
+struct TCssFamilyLanguage {
+  using Kind = KindType;
+  using State = TCssState;
 
   static constexpr TRoleKinds<Kind> kRoles{Kind::Comment, Kind::Value, Kind::AtRule, Kind::Space, Kind::Punctuation};
 
   static constexpr std::string_view kLexNames[] = {"Code", "InComment", "InSingleQuoted", "InDoubleQuoted"};
   static constexpr std::string_view kPlaceNames[] = {"Start",         "Selector",      "AtRulePrelude", "AfterProperty",
-                                                     "Value",         "AttributeName", "AttributeValue"};
-  // RangeName shows `pending` only in an at-rule's prelude, and the open
-  // blocks as "{" and a letter for each (Rules, Declarations, Keyframes,
-  // Statement), with "+N" and the innermost's letter for those past the kept levels.
-  static void ShowPending(const State& state, std::string& out);
-  static void ShowBlocks(const State& state, std::string& out);
+                                                     "Value",         "AttributeName", "AttributeValue", "MixinCall"};
   static constexpr auto kStateFields = TRangeFields(Field(&State::lex, 0, 2).Named(kLexNames),
                                                     Field(&State::place, 2, 3).Named(kPlaceNames),
-                                                    Field(&State::pending, 5, 2).ShownBy(&ShowPending),
-                                                    Field(&State::depth, 7, 8).ShownBy(&ShowBlocks),
+                                                    Field(&State::pending, 5, 2).ShownBy(&ShowCssPending),
+                                                    Field(&State::depth, 7, 8).ShownBy(&ShowCssBlocks),
                                                     Field(&State::levels, 15, 2 * kCssKeptLevels),
                                                     Field(&State::innermost, 45, 2));
 };
 
-class TCSSScanner;
-extern template class TLanguageScanner<TCSSScanner, TCssLanguage>;
+struct TCssLanguage : TCssFamilyLanguage<TCssTokenKind> {
+  static constexpr bool kScss = false;
+  static constexpr bool kLess = false;
+  static constexpr TLanguageInfo kInfo{"TCSSScanner", "css", "CSS", "css", "CSS Style Sheets (*.css)|*.css"};
+  static constexpr auto kKinds = CssKinds<Kind>();
+};
 
-class TCSSScanner final : public TLanguageScanner<TCSSScanner, TCssLanguage> {
+struct TScssLanguage : TCssFamilyLanguage<TScssTokenKind> {
+  static constexpr bool kScss = true;
+  static constexpr bool kLess = false;
+  static constexpr TLanguageInfo kInfo{"TSCSSScanner", "scss", "SCSS", "scss", "SCSS Style Sheets (*.scss)|*.scss"};
+  static constexpr auto kKinds = JoinCssKinds(CssKinds<Kind>(), ScssKinds<Kind>());
+};
+
+struct TLessLanguage : TCssFamilyLanguage<TLessTokenKind> {
+  static constexpr bool kScss = false;
+  static constexpr bool kLess = true;
+  static constexpr TLanguageInfo kInfo{"TLessScanner", "less", "Less", "less", "Less Style Sheets (*.less)|*.less"};
+  static constexpr auto kKinds = JoinCssKinds(CssKinds<Kind>(), LessKinds<Kind>());
+};
+
+template <class Language>
+class TCssFamilyScanner;
+
+using TCSSScanner = TCssFamilyScanner<TCssLanguage>;
+using TSCSSScanner = TCssFamilyScanner<TScssLanguage>;
+using TLessScanner = TCssFamilyScanner<TLessLanguage>;
+
+extern template class TLanguageScanner<TCSSScanner, TCssLanguage>;
+extern template class TLanguageScanner<TSCSSScanner, TScssLanguage>;
+extern template class TLanguageScanner<TLessScanner, TLessLanguage>;
+
+template <class Language>
+class TCssFamilyScanner final : public TLanguageScanner<TCssFamilyScanner<Language>, Language> {
+  using Base = TLanguageScanner<TCssFamilyScanner<Language>, Language>;
+  using K = typename Language::Kind;
+  // SCSS and Less: "//" comments, variables, interpolation, mixins.
+  static constexpr bool kFamily = Language::kScss || Language::kLess;
+
  public:
   // Reads `line` in place, to its end or its first NUL; the range is not reset.
   void StartLine(std::string_view line, int lineNumber) override;
 
  private:
-  friend class TLanguageScanner<TCSSScanner, TCssLanguage>;
+  friend Base;
+  using Base::At;
+  using Base::Emit;
+  using Base::line_;
+  using Base::pos_;
+  using Base::state_;
+  using Base::tokenKind_;
+  using Base::tokenPos_;
 
   // The token at pos_. Code comes first, here where the caller's loop can take
   // it in: nearly every token is code.
@@ -168,9 +282,35 @@ class TCSSScanner final : public TLanguageScanner<TCSSScanner, TCssLanguage> {
   void ScanString(unsigned char quote, std::size_t from);
   void ScanAtRule();
   // A word, a function's name with its "(", or a url(...) token.
-  void ScanWordInValue(TCssTokenKind word);
-  // "!important", or a lone "!".
+  void ScanWordInValue(K word);
+  // "!important", or a lone "!"; SCSS's flags.
   void ScanBang();
+
+  // SCSS and Less. What starts a statement of their own ("$x: 1;", "@x: 1;",
+  // ".m();"); false, with nothing read, for CSS's.
+  bool ScanFamilyStart(unsigned char c);
+  // Their tokens in selectors, values and property names ("$x", "@x",
+  // "#{", "@{x}", "%x", "&-x"); false, with nothing read, for any other.
+  bool ScanFamilyToken(unsigned char c);
+  // "#{" with its "}" on the line: the code inside is read as a value, and
+  // the "}" goes back to where the "#{" stood.
+  bool OpenInterpolation();
+  void ScanInterpolated(unsigned char c);
+  // A Less "@{name}" at `pos`: where it ends, or `pos`.
+  std::size_t LessInterpolationEnd(std::size_t pos) const;
+  void ScanMixinCall(unsigned char c);
+
+  // Within one line only (StartLine resets them): the "}" that closes the
+  // open "#{" (npos: none is open) and what it goes back to; whether the next
+  // name is a mixin's (after @mixin, @include), and whether the scan is in
+  // the head of a control directive (@if, @each...).
+  std::size_t interpolationEnd_ = std::string_view::npos;
+  TCssLex interpolatedLex_ = TCssLex::Code;
+  TCssPlace interpolatedPlace_ = TCssPlace::Start;
+  bool mixinNameNext_ = false;
+  bool controlHead_ = false;
+  // Less: the parentheses open in a mixin's definition or call on the line.
+  int lessParens_ = 0;
 };
 
 }  // namespace varnel

@@ -64,6 +64,7 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
       {"run.sh", "shell"},      {"b.BASH", "shell"},       {"z.zsh", "shell"},    {"k.ksh", "shell"},
       {".bashrc", "shell"},     {"home/.profile", "shell"}, {".bash_profile", "shell"}, {"bashrc", "html"},
       {"a.sh.txt", "html"},
+      {"theme.scss", "scss"},   {"_vars.SCSS", "scss"},    {"a.sass", "html"},    {"theme.less", "less"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(std::string_view(LanguageForFile(c.fileName).Language), c.language) << c.fileName;
