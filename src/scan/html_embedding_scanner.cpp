@@ -20,6 +20,8 @@ TContentLanguage LanguageOf(TEmbeddedMode mode) {
     case TEmbeddedMode::Css: return TContentLanguage::Css;
     case TEmbeddedMode::JavaScript: return TContentLanguage::JavaScript;
     case TEmbeddedMode::Json: return TContentLanguage::Json;
+    case TEmbeddedMode::StyleAttribute: return TContentLanguage::Css;
+    case TEmbeddedMode::ScriptAttribute: return TContentLanguage::JavaScript;
     default: return TContentLanguage::None;
   }
 }
@@ -29,17 +31,42 @@ std::unique_ptr<TCustomScanner> CreateEmbeddingScanner() { return std::make_uniq
 // The range state:
 //   bits 0-47   the active scanner's own state: the HTML scanner's in Html
 //               mode, the content's language's in the others, 0 in ScriptData
-//   bits 48-50  TEmbeddedMode
-//   bits 51-52  in Html mode, the start tag being read (TOpenTag)
-//   bits 53-54  in Html mode, where in its "type" attribute (TTypeAttribute)
-//   bits 55-56  in Html mode, the language of the script read so far
+//               and RcData
+//   bits 48-51  TEmbeddedMode
+//   bits 52-54  in Html mode and in an attribute's value, the start tag being
+//               read (TOpenTag); in RcData, the element whose text it is
+//   bits 55-57  in Html mode, where in an attribute (TTypeAttribute)
+//   bits 58-59  in Html mode and in an attribute's value, the language of
+//               the script read so far
+//   bit  60     in an attribute's value, its quote is an apostrophe
+//   bits 61-62  in a script, its escaped state (TScriptEscape)
 // A content always starts from its language's cleared state, and mark-up
 // after a content from the HTML scanner's InText, so nothing else is needed.
 constexpr int kModeShift = kOwnRangeBits;
-constexpr int kTagShift = kOwnRangeBits + 3;
-constexpr int kTypeShift = kOwnRangeBits + 5;
-constexpr int kScriptShift = kOwnRangeBits + 7;
+constexpr int kTagShift = kOwnRangeBits + 4;
+constexpr int kTypeShift = kOwnRangeBits + 7;
+constexpr int kScriptShift = kOwnRangeBits + 10;
+constexpr int kQuoteShift = kOwnRangeBits + 12;
+constexpr int kEscapeShift = kOwnRangeBits + 13;
 constexpr std::uint64_t kOwnMask = (std::uint64_t{1} << kOwnRangeBits) - 1;
+
+constexpr bool IsScriptMode(TEmbeddedMode mode) {
+  return mode == TEmbeddedMode::JavaScript || mode == TEmbeddedMode::ScriptData || mode == TEmbeddedMode::Json;
+}
+
+constexpr bool IsAttributeMode(TEmbeddedMode mode) {
+  return mode == TEmbeddedMode::StyleAttribute || mode == TEmbeddedMode::ScriptAttribute;
+}
+
+// The CSS scanner's state inside a declaration block, where a style
+// attribute's value starts.
+const std::uint64_t kDeclarationsRange = [] {
+  TCssState state;
+  state.depth = 1;
+  state.levels = static_cast<std::uint32_t>(TCssBlock::Declarations);
+  state.innermost = TCssBlock::Declarations;
+  return TCssLanguage::kStateFields.Pack(state);
+}();
 
 }  // namespace
 
@@ -81,20 +108,26 @@ std::string THTMLEmbeddingScanner::KindName(int kind) const {
 std::string THTMLEmbeddingScanner::RangeName(std::intptr_t range) const {
   const auto bits = static_cast<std::uint64_t>(range);
   const std::uint64_t own = bits & kOwnMask;
-  const auto mode = static_cast<TEmbeddedMode>((bits >> kModeShift) & 7);
-  if (mode == TEmbeddedMode::ScriptData) return "ScriptData";
+  const auto mode = static_cast<TEmbeddedMode>((bits >> kModeShift) & 15);
+  static constexpr std::string_view kTags[] = {"", " <style", " <script", " <textarea", " <title", "", "", ""};
+  static constexpr std::string_view kEscapes[] = {"", " escaped", " double-escaped", " Escape3"};
+  const std::string_view escape = kEscapes[(bits >> kEscapeShift) & 3];
+  if (mode == TEmbeddedMode::ScriptData) return "ScriptData" + std::string(escape);
+  if (mode == TEmbeddedMode::RcData) return "RcData" + std::string(kTags[(bits >> kTagShift) & 7]);
   if (mode != TEmbeddedMode::Html) {
     const TContentLanguage language = LanguageOf(mode);
-    return language == TContentLanguage::None ? "Mode" + std::to_string(static_cast<int>(mode))
-                                              : contents_.RangeName(language, own);
+    if (language == TContentLanguage::None) return "Mode" + std::to_string(static_cast<int>(mode));
+    std::string name = contents_.RangeName(language, own);
+    if (IsScriptMode(mode)) name += escape;
+    if (IsAttributeMode(mode)) name += (bits >> kQuoteShift) & 1 ? " in '" : " in \"";
+    return name;
   }
-  static constexpr std::string_view kTags[] = {"", " <style", " <script", " <Tag3"};
-  static constexpr std::string_view kTypes[] = {"", " type", " type=", " Type3"};
+  static constexpr std::string_view kTypes[] = {"", " type", " type=", " style", " style=", " on", " on=", " Type7"};
   static constexpr std::string_view kScripts[] = {" (data)", " (Script1)", "", " (json)"};
   std::string name = html_.RangeName(static_cast<std::intptr_t>(own));
-  name += kTags[(bits >> kTagShift) & 3];
-  name += kTypes[(bits >> kTypeShift) & 3];
-  if (((bits >> kTagShift) & 3) == static_cast<std::uint64_t>(TOpenTag::Script)) {
+  name += kTags[(bits >> kTagShift) & 7];
+  name += kTypes[(bits >> kTypeShift) & 7];
+  if (((bits >> kTagShift) & 7) == static_cast<std::uint64_t>(TOpenTag::Script)) {
     name += kScripts[(bits >> kScriptShift) & 3];
   }
   return name;
@@ -102,17 +135,25 @@ std::string THTMLEmbeddingScanner::RangeName(std::intptr_t range) const {
 
 std::intptr_t THTMLEmbeddingScanner::RangeState() const {
   std::uint64_t bits = static_cast<std::uint64_t>(mode_) << kModeShift;
+  const auto openTag = [&] {
+    if (tag_ == TOpenTag::None) return;
+    const TContentLanguage script = tag_ == TOpenTag::Script ? script_ : TContentLanguage::None;
+    bits |= static_cast<std::uint64_t>(tag_) << kTagShift | static_cast<std::uint64_t>(script) << kScriptShift;
+  };
   switch (mode_) {
     case TEmbeddedMode::Html:
       bits |= html_.PackedRange() & kOwnMask;
-      if (tag_ != TOpenTag::None) {
-        const TContentLanguage script = tag_ == TOpenTag::Script ? script_ : TContentLanguage::None;
-        bits |= static_cast<std::uint64_t>(tag_) << kTagShift | static_cast<std::uint64_t>(type_) << kTypeShift |
-                static_cast<std::uint64_t>(script) << kScriptShift;
-      }
+      openTag();
+      if (tag_ != TOpenTag::None) bits |= static_cast<std::uint64_t>(type_) << kTypeShift;
       break;
     case TEmbeddedMode::ScriptData: break;
+    case TEmbeddedMode::RcData: bits |= static_cast<std::uint64_t>(text_) << kTagShift; break;
     default: bits |= contents_.PackedRange(LanguageOf(mode_)) & kOwnMask; break;
+  }
+  if (IsScriptMode(mode_)) bits |= static_cast<std::uint64_t>(escape_) << kEscapeShift;
+  if (IsAttributeMode(mode_)) {
+    openTag();
+    if (quote_ == '\'') bits |= std::uint64_t{1} << kQuoteShift;
   }
   return static_cast<std::intptr_t>(bits);
 }
@@ -120,27 +161,44 @@ std::intptr_t THTMLEmbeddingScanner::RangeState() const {
 void THTMLEmbeddingScanner::RestoreRange(std::intptr_t value) {
   const auto bits = static_cast<std::uint64_t>(value);
   const std::uint64_t own = bits & kOwnMask;
-  const auto mode = static_cast<std::uint8_t>((bits >> kModeShift) & 7);
-  mode_ = mode <= static_cast<std::uint8_t>(TEmbeddedMode::Json) ? static_cast<TEmbeddedMode>(mode)
-                                                                   : TEmbeddedMode::Html;
+  const auto mode = static_cast<std::uint8_t>((bits >> kModeShift) & 15);
+  mode_ = mode <= static_cast<std::uint8_t>(TEmbeddedMode::ScriptAttribute) ? static_cast<TEmbeddedMode>(mode)
+                                                                              : TEmbeddedMode::Html;
   tag_ = TOpenTag::None;
   type_ = TTypeAttribute::Other;
   script_ = TContentLanguage::JavaScript;
+  escape_ = TScriptEscape::None;
+  quote_ = '"';
+  text_ = TOpenTag::Textarea;
+  const auto tag = static_cast<std::uint8_t>((bits >> kTagShift) & 7);
+  const auto readTag = [&] {
+    const auto script = static_cast<TContentLanguage>((bits >> kScriptShift) & 3);
+    if (tag <= static_cast<std::uint8_t>(TOpenTag::Other)) tag_ = static_cast<TOpenTag>(tag);
+    if (tag_ == TOpenTag::Script && script != TContentLanguage::Css) script_ = script;
+  };
   switch (mode_) {
     case TEmbeddedMode::Html: {
       html_.UnpackRange(own);
-      const auto tag = static_cast<std::uint8_t>((bits >> kTagShift) & 3);
-      const auto type = static_cast<std::uint8_t>((bits >> kTypeShift) & 3);
-      const auto script = static_cast<TContentLanguage>((bits >> kScriptShift) & 3);
-      if (tag <= static_cast<std::uint8_t>(TOpenTag::Script)) tag_ = static_cast<TOpenTag>(tag);
-      if (tag_ != TOpenTag::None && type <= static_cast<std::uint8_t>(TTypeAttribute::Equals)) {
+      readTag();
+      const auto type = static_cast<std::uint8_t>((bits >> kTypeShift) & 7);
+      if (tag_ != TOpenTag::None && type <= static_cast<std::uint8_t>(TTypeAttribute::EventEquals)) {
         type_ = static_cast<TTypeAttribute>(type);
       }
-      if (tag_ == TOpenTag::Script && script != TContentLanguage::Css) script_ = script;
       break;
     }
     case TEmbeddedMode::ScriptData: break;
+    case TEmbeddedMode::RcData:
+      if (tag == static_cast<std::uint8_t>(TOpenTag::Title)) text_ = TOpenTag::Title;
+      break;
     default: contents_.UnpackRange(LanguageOf(mode_), own); break;
+  }
+  if (IsScriptMode(mode_)) {
+    const auto escape = static_cast<std::uint8_t>((bits >> kEscapeShift) & 3);
+    if (escape <= static_cast<std::uint8_t>(TScriptEscape::DoubleEscaped)) escape_ = static_cast<TScriptEscape>(escape);
+  }
+  if (IsAttributeMode(mode_)) {
+    readTag();
+    if ((bits >> kQuoteShift) & 1) quote_ = '\'';
   }
 }
 
@@ -150,6 +208,7 @@ void THTMLEmbeddingScanner::ClearRange() {
   tag_ = TOpenTag::None;
   type_ = TTypeAttribute::Other;
   script_ = TContentLanguage::JavaScript;
+  escape_ = TScriptEscape::None;
 }
 
 void THTMLEmbeddingScanner::StartLine(std::string_view line, int lineNumber) {
@@ -160,6 +219,8 @@ void THTMLEmbeddingScanner::StartLine(std::string_view line, int lineNumber) {
   line_ = line;
   lineNumber_ = lineNumber;
   enterContent_ = false;
+  atQuote_ = false;
+  atLess_ = false;
   if (mode_ == TEmbeddedMode::Html) {
     StartHtml(0);
     return;
@@ -174,10 +235,20 @@ void THTMLEmbeddingScanner::NextContentToken() {
     enterContent_ = false;
     const std::string_view close = html_.TokenView();
     StartContent(static_cast<std::size_t>(close.data() - line_.data()) + close.size());
+  } else if (atQuote_) {
+    atQuote_ = false;
+    StartPart(tokenEnd_, true);
   } else {
     if (mode_ == TEmbeddedMode::Html || lineDone_) return;  // NextToken reads mark-up itself
     if (mode_ == TEmbeddedMode::ScriptData) {
       dataDone_ = true;
+    } else if (mode_ == TEmbeddedMode::RcData) {
+      if (atLess_) {
+        atLess_ = false;
+        StartTextSegment(tokenEnd_);
+      } else {
+        html_.NextToken();
+      }
     } else {
       contents_.Scanner(LanguageOf(mode_)).NextToken();
     }
@@ -194,10 +265,13 @@ void THTMLEmbeddingScanner::StartHtml(std::size_t from) {
 }
 
 void THTMLEmbeddingScanner::StartContent(std::size_t from) {
-  mode_ = tag_ == TOpenTag::Style                   ? TEmbeddedMode::Css
-          : script_ == TContentLanguage::JavaScript ? TEmbeddedMode::JavaScript
-          : script_ == TContentLanguage::Json       ? TEmbeddedMode::Json
-                                                    : TEmbeddedMode::ScriptData;
+  text_ = tag_;
+  mode_ = tag_ == TOpenTag::Style                            ? TEmbeddedMode::Css
+          : tag_ == TOpenTag::Textarea || tag_ == TOpenTag::Title ? TEmbeddedMode::RcData
+          : script_ == TContentLanguage::JavaScript          ? TEmbeddedMode::JavaScript
+          : script_ == TContentLanguage::Json                ? TEmbeddedMode::Json
+                                                             : TEmbeddedMode::ScriptData;
+  escape_ = TScriptEscape::None;
   tag_ = TOpenTag::None;
   type_ = TTypeAttribute::Other;
   script_ = TContentLanguage::JavaScript;
@@ -210,15 +284,60 @@ void THTMLEmbeddingScanner::StartPart(std::size_t from, bool fresh) {
   offset_ = from;
   contentEnd_ = ContentEnd(from);
   const std::size_t end = contentEnd_ == std::string_view::npos ? line_.size() : contentEnd_;
-  if (mode_ != TEmbeddedMode::ScriptData) {
+  if (mode_ == TEmbeddedMode::RcData) {
+    StartTextSegment(from);
+  } else if (mode_ != TEmbeddedMode::ScriptData) {
+    if (fresh && mode_ == TEmbeddedMode::StyleAttribute) {
+      contents_.UnpackRange(TContentLanguage::Css, kDeclarationsRange);
+      fresh = false;
+    }
     contents_.StartPart(LanguageOf(mode_), line_.substr(from, end - from), lineNumber_, fresh);
   }
+}
+
+void THTMLEmbeddingScanner::StartTextSegment(std::size_t from) {
+  const std::size_t end = contentEnd_ == std::string_view::npos ? line_.size() : contentEnd_;
+  const std::size_t less = line_.substr(0, end).find('<', from);
+  segmentEnd_ = less == std::string_view::npos ? end : less;
+  offset_ = from;
+  html_.RestoreRange(static_cast<std::intptr_t>(THtmlRange::InText));
+  html_.StartLine(line_.substr(from, segmentEnd_ - from), lineNumber_);
+}
+
+void THTMLEmbeddingScanner::StartAttribute(TEmbeddedMode mode) {
+  const std::string_view value = html_.TokenView();
+  quote_ = value.front();
+  mode_ = mode;
+  atQuote_ = true;
+  lineDone_ = false;
+  tokenPos_ = static_cast<std::size_t>(value.data() - line_.data());
+  tokenEnd_ = tokenPos_ + 1;
+  kind_ = static_cast<int>(THtmlTokenKind::Value);
+  attribute_ = html_.ValueAttri();
 }
 
 void THTMLEmbeddingScanner::Settle() {
   for (;;) {
     if (mode_ == TEmbeddedMode::Html) return;  // the HTML scanner holds the token
-    if (mode_ == TEmbeddedMode::ScriptData) {
+    if (mode_ == TEmbeddedMode::RcData) {
+      if (!html_.LineDone()) {
+        const std::string_view view = html_.TokenView();
+        tokenPos_ = static_cast<std::size_t>(view.data() - line_.data());
+        tokenEnd_ = tokenPos_ + view.size();
+        kind_ = html_.TokenKind();
+        attribute_ = html_.TokenAttribute();
+        return;
+      }
+      const std::size_t end = contentEnd_ == std::string_view::npos ? line_.size() : contentEnd_;
+      if (segmentEnd_ < end) {  // a "<" that ends nothing is text
+        atLess_ = true;
+        tokenPos_ = segmentEnd_;
+        tokenEnd_ = segmentEnd_ + 1;
+        kind_ = static_cast<int>(THtmlTokenKind::Text);
+        attribute_ = html_.TextAttri();
+        return;
+      }
+    } else if (mode_ == TEmbeddedMode::ScriptData) {
       const std::size_t end = contentEnd_ == std::string_view::npos ? line_.size() : contentEnd_;
       if (!dataDone_ && end > offset_) {
         tokenPos_ = offset_;
@@ -247,7 +366,14 @@ void THTMLEmbeddingScanner::Settle() {
       tokenPos_ = tokenEnd_ = line_.size();
       return;
     }
-    html_.RestoreRange(static_cast<std::intptr_t>(THtmlRange::InText));
+    if (IsAttributeMode(mode_)) {
+      // The HTML scanner reads the closing quote, and the tag goes on.
+      html_.RestoreRange(static_cast<std::intptr_t>(quote_ == '"' ? THtmlRange::InDoubleQuoted
+                                                                 : THtmlRange::InSingleQuoted));
+      type_ = TTypeAttribute::Other;
+    } else {
+      html_.RestoreRange(static_cast<std::intptr_t>(THtmlRange::InText));
+    }
     StartHtml(contentEnd_);
   }
 }
@@ -267,10 +393,12 @@ void THTMLEmbeddingScanner::TrackTag(THtmlRange before) {
     const auto end = static_cast<std::size_t>(name.data() - line_.data()) + name.size();
     while (!name.empty() && name.back() == '/') name.remove_suffix(1);
     const bool whole = end == line_.size() || IsHtmlSpace(line_[end]) || line_[end] == '/' || line_[end] == '>';
-    tag_ = !whole                               ? TOpenTag::None
-           : EqualsIgnoringCase(name, "style")  ? TOpenTag::Style
-           : EqualsIgnoringCase(name, "script") ? TOpenTag::Script
-                                                : TOpenTag::None;
+    tag_ = !whole                                 ? TOpenTag::Other
+           : EqualsIgnoringCase(name, "style")    ? TOpenTag::Style
+           : EqualsIgnoringCase(name, "script")   ? TOpenTag::Script
+           : EqualsIgnoringCase(name, "textarea") ? TOpenTag::Textarea
+           : EqualsIgnoringCase(name, "title")    ? TOpenTag::Title
+                                                  : TOpenTag::Other;
     type_ = TTypeAttribute::Other;
     script_ = TContentLanguage::JavaScript;
     return;
@@ -279,37 +407,115 @@ void THTMLEmbeddingScanner::TrackTag(THtmlRange before) {
   const TTypeAttribute type = type_;
   type_ = TTypeAttribute::Other;
   switch (kind) {
-    case THtmlTokenKind::Identifier:
-      if (tag_ == TOpenTag::Script && before == THtmlRange::InTag && EqualsIgnoringCase(html_.TokenView(), "type")) {
+    case THtmlTokenKind::Identifier: {
+      if (before != THtmlRange::InTag) break;
+      const std::string_view name = html_.TokenView();
+      if (tag_ == TOpenTag::Script && EqualsIgnoringCase(name, "type")) {
         type_ = TTypeAttribute::Name;
+      } else if (EqualsIgnoringCase(name, "style")) {
+        type_ = TTypeAttribute::StyleName;
+      } else if (name.size() > 2 && EqualsIgnoringCase(name.substr(0, 2), "on")) {
+        type_ = TTypeAttribute::EventName;
       }
       break;
+    }
     case THtmlTokenKind::Symbol:
       if (html_.TokenView() == "=") {
-        if (type == TTypeAttribute::Name) type_ = TTypeAttribute::Equals;
+        if (type == TTypeAttribute::Name || type == TTypeAttribute::StyleName || type == TTypeAttribute::EventName) {
+          type_ = static_cast<TTypeAttribute>(static_cast<std::uint8_t>(type) + 1);
+        }
       } else if (html_.TokenView() == ">") {
-        enterContent_ = true;
+        if (tag_ == TOpenTag::Other) {
+          tag_ = TOpenTag::None;
+        } else {
+          enterContent_ = true;
+        }
       } else {
         tag_ = TOpenTag::None;  // "<": another tag starts
       }
       break;
-    case THtmlTokenKind::Value:
-      if (type == TTypeAttribute::Equals) script_ = ScriptLanguage(html_.TokenView());
+    case THtmlTokenKind::Value: {
+      const std::string_view value = html_.TokenView();
+      if (type == TTypeAttribute::Equals) {
+        script_ = ScriptLanguage(value);
+      } else if ((type == TTypeAttribute::StyleEquals || type == TTypeAttribute::EventEquals) &&
+                 before == THtmlRange::ValueNext && (value.front() == '"' || value.front() == '\'')) {
+        StartAttribute(type == TTypeAttribute::StyleEquals ? TEmbeddedMode::StyleAttribute
+                                                           : TEmbeddedMode::ScriptAttribute);
+      }
       break;
+    }
     default: break;
   }
 }
 
-std::size_t THTMLEmbeddingScanner::ContentEnd(std::size_t from) const {
-  const std::string_view name = mode_ == TEmbeddedMode::Css ? "style" : "script";
+bool THTMLEmbeddingScanner::TagNameAt(std::size_t at, std::string_view name) const {
+  const std::size_t after = at + name.size();
+  return after <= line_.size() && EqualsIgnoringCase(line_.substr(at, name.size()), name) &&
+         (after == line_.size() || IsHtmlSpace(line_[after]) || line_[after] == '/' || line_[after] == '>');
+}
+
+std::size_t THTMLEmbeddingScanner::ContentEnd(std::size_t from) {
+  if (IsAttributeMode(mode_)) return line_.find(quote_, from);
+  if (IsScriptMode(mode_)) return ScriptEnd(from);
+  const std::string_view name = mode_ == TEmbeddedMode::Css ? "style"
+                                : text_ == TOpenTag::Title  ? "title"
+                                                            : "textarea";
   std::size_t at = from;
   while ((at = line_.find("</", at)) != std::string_view::npos) {
-    const std::size_t after = at + 2 + name.size();
-    if (after <= line_.size() && EqualsIgnoringCase(line_.substr(at + 2, name.size()), name) &&
-        (after == line_.size() || IsHtmlSpace(line_[after]) || line_[after] == '/' || line_[after] == '>')) {
-      return at;
-    }
+    if (TagNameAt(at + 2, name)) return at;
     at += 2;
+  }
+  return std::string_view::npos;
+}
+
+// The tokenizer's script data states, escaped and double-escaped: "<!--"
+// escapes, "-->" ends either escape, and in an escaped script "<script"
+// escapes again, up to its "</script", while only an escaped or plain one
+// ends at "</script".
+std::size_t THTMLEmbeddingScanner::ScriptEnd(std::size_t from) {
+  const auto byteAt = [this](std::size_t at) { return at < line_.size() ? line_[at] : '\0'; };
+  std::size_t at = from;
+  int dashes = 0;  // the "-" just before, as the dash states count them
+  while (at < line_.size()) {
+    if (escape_ == TScriptEscape::None) {
+      at = line_.find('<', at);
+      if (at == std::string_view::npos) return at;
+      if (byteAt(at + 1) == '/' && TagNameAt(at + 2, "script")) return at;
+      if (line_.substr(at, 4) == "<!--") {
+        escape_ = TScriptEscape::Escaped;
+        at += 4;
+        dashes = 2;
+      } else {
+        ++at;
+      }
+      continue;
+    }
+    const char c = line_[at];
+    if (c == '-') {
+      ++dashes;
+      ++at;
+      continue;
+    }
+    if (c == '>' && dashes >= 2) {
+      escape_ = TScriptEscape::None;
+      dashes = 0;
+      ++at;
+      continue;
+    }
+    dashes = 0;
+    if (c == '<' && byteAt(at + 1) == '/' && TagNameAt(at + 2, "script")) {
+      if (escape_ == TScriptEscape::Escaped) return at;
+      escape_ = TScriptEscape::Escaped;
+      at += 8;
+      continue;
+    }
+    if (c == '<' && TagNameAt(at + 1, "script")) {
+      escape_ = TScriptEscape::DoubleEscaped;
+      at += 7;
+      continue;
+    }
+    ++at;
   }
   return std::string_view::npos;
 }

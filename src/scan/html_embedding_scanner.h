@@ -8,10 +8,18 @@
 //
 // A content ends where the HTML standard's tokenizer ends it: at the first
 // "</style" or "</script", in any letter case, followed by white space, "/",
-// ">" or the line's end, even inside a string or a comment. The standard's
-// double-escaped script state ("<!--" then "<script" inside a script, after
-// which "</script>" ends nothing until "-->") is not followed: such a script
-// ends at its first "</script", as most pages expect anyway.
+// ">" or the line's end, even inside a string or a comment. A script follows
+// the tokenizer's escaped states: after "<!--" a "<script" starts a nested
+// one, whose "</script" ends nothing, until "-->"; so
+// <script><!-- document.write("<script>x()</script>"); --></script> is all
+// script.
+//
+// The content of <textarea> and <title> is text with character references
+// (the standard's RCDATA): tags inside it are text, up to its end tag.
+//
+// A quoted style="..." value is read as CSS declarations and a quoted on...="..."
+// (an event handler) as JavaScript, up to the attribute's closing quote,
+// across lines too. An unquoted value stays a value.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +39,9 @@ enum class TEmbeddedMode : std::uint8_t {
   JavaScript = 2,  // the content of a script that is JavaScript
   ScriptData = 3,  // the content of a script of another type: plain text
   Json = 4,        // the content of a script that is JSON
+  RcData = 5,      // the content of <textarea> or <title>: text and references
+  StyleAttribute = 6,   // a quoted style attribute's value: CSS declarations
+  ScriptAttribute = 7,  // a quoted event handler attribute's value: JavaScript
 };
 
 class THTMLEmbeddingScanner final : public TCustomScanner {
@@ -92,9 +103,20 @@ class THTMLEmbeddingScanner final : public TCustomScanner {
   void ClearRange() override;
 
  private:
-  // Which start tag the scan is inside, and where in reading its "type".
-  enum class TOpenTag : std::uint8_t { None = 0, Style = 1, Script = 2 };
-  enum class TTypeAttribute : std::uint8_t { Other = 0, Name = 1, Equals = 2 };
+  // Which start tag the scan is inside, and where in reading an attribute
+  // that matters: a script's "type", a "style" or an event handler.
+  enum class TOpenTag : std::uint8_t { None = 0, Style = 1, Script = 2, Textarea = 3, Title = 4, Other = 5 };
+  enum class TTypeAttribute : std::uint8_t {
+    Other = 0,
+    Name = 1,
+    Equals = 2,
+    StyleName = 3,
+    StyleEquals = 4,
+    EventName = 5,
+    EventEquals = 6,
+  };
+  // Where a script stands among the tokenizer's escaped states.
+  enum class TScriptEscape : std::uint8_t { None = 0, Escaped = 1, DoubleEscaped = 2 };
 
   // The next token where it is not the HTML scanner's next.
   void NextContentToken();
@@ -108,8 +130,18 @@ class THTMLEmbeddingScanner final : public TCustomScanner {
   // Reads the content's part of the line from `from`, from the cleared state
   // of its language where `fresh`.
   void StartPart(std::size_t from, bool fresh);
-  // Where the content that started before `from` ends on this line, or npos.
-  std::size_t ContentEnd(std::size_t from) const;
+  // Where the content that started before `from` ends on this line, or npos;
+  // for a script, escape_ is left as the line's end leaves it.
+  std::size_t ContentEnd(std::size_t from);
+  std::size_t ScriptEnd(std::size_t from);
+  // Whether `name` (lower case) starts at `at`, in any letter case, and ends
+  // where the standard ends a tag name: white space, "/", ">" or the line's end.
+  bool TagNameAt(std::size_t at, std::string_view name) const;
+  // Starts the text of <textarea> or <title> from `from`: up to its next "<",
+  // read by the HTML scanner as text, so that references stay references.
+  void StartTextSegment(std::size_t from);
+  // Opens a quoted attribute value in `mode`: its quote is the current token.
+  void StartAttribute(TEmbeddedMode mode);
 
   THTMLScanner html_;
   TEmbeddedLanguages contents_;
@@ -125,6 +157,12 @@ class THTMLEmbeddingScanner final : public TCustomScanner {
   bool lineDone_ = true;
   bool dataDone_ = false;     // the script data of this line was given
   bool enterContent_ = false;  // the current token is the ">" before a content
+  bool atQuote_ = false;       // the current token is an attribute value's opening quote
+  bool atLess_ = false;        // the current token is a "<" in text that ends nothing
+  std::size_t segmentEnd_ = 0;  // in RcData, where the HTML scanner's text part ends
+  char quote_ = '"';           // the quote that closes the attribute read
+  TScriptEscape escape_ = TScriptEscape::None;
+  TOpenTag text_ = TOpenTag::Textarea;  // in RcData, the element whose text it is
   TEmbeddedMode mode_ = TEmbeddedMode::Html;
   TOpenTag tag_ = TOpenTag::None;
   TTypeAttribute type_ = TTypeAttribute::Other;
