@@ -14,18 +14,6 @@ using byte_class::EqualsIgnoringCase;
 // ASCII white space as the HTML standard counts it.
 constexpr bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
-// The language a content of the mode is read in; None for mark-up and plain text.
-TContentLanguage LanguageOf(TEmbeddedMode mode) {
-  switch (mode) {
-    case TEmbeddedMode::Css: return TContentLanguage::Css;
-    case TEmbeddedMode::JavaScript: return TContentLanguage::JavaScript;
-    case TEmbeddedMode::Json: return TContentLanguage::Json;
-    case TEmbeddedMode::StyleAttribute: return TContentLanguage::Css;
-    case TEmbeddedMode::ScriptAttribute: return TContentLanguage::JavaScript;
-    default: return TContentLanguage::None;
-  }
-}
-
 std::unique_ptr<TCustomScanner> CreateEmbeddingScanner() { return std::make_unique<THTMLEmbeddingScanner>(); }
 
 // The range state:
@@ -34,28 +22,88 @@ std::unique_ptr<TCustomScanner> CreateEmbeddingScanner() { return std::make_uniq
 //               and RcData
 //   bits 48-51  TEmbeddedMode
 //   bits 52-54  in Html mode and in an attribute's value, the start tag being
-//               read (TOpenTag); in RcData, the element whose text it is
-//   bits 55-57  in Html mode, where in an attribute (TTypeAttribute)
-//   bits 58-59  in Html mode and in an attribute's value, the language of
-//               the script read so far
-//   bit  60     in an attribute's value, its quote is an apostrophe
-//   bits 61-62  in a script, its escaped state (TScriptEscape)
+//               read (TOpenTag); in RcData and ScriptData, the element whose
+//               text it is
+//   bits 55-58  in Html mode, where in an attribute (TTypeAttribute); in a
+//               script, its escaped state (TScriptEscape, 2 bits); in an
+//               attribute's value, bit 55: its quote is an apostrophe; in an
+//               expression, bits 56-58: the braces open in it, up to 7
+//   bits 59-62  in Html mode and in an attribute's value, the language the
+//               open tag's content is read in; in a content, its language
+//   bit  63     in a component, a TypeScript script was met
 // A content always starts from its language's cleared state, and mark-up
 // after a content from the HTML scanner's InText, so nothing else is needed.
 constexpr int kModeShift = kOwnRangeBits;
 constexpr int kTagShift = kOwnRangeBits + 4;
 constexpr int kTypeShift = kOwnRangeBits + 7;
-constexpr int kScriptShift = kOwnRangeBits + 10;
-constexpr int kQuoteShift = kOwnRangeBits + 12;
-constexpr int kEscapeShift = kOwnRangeBits + 13;
+constexpr int kEscapeShift = kTypeShift;
+constexpr int kQuoteShift = kTypeShift;
+constexpr int kDepthShift = kTypeShift + 1;
+constexpr int kScriptShift = kOwnRangeBits + 11;
+constexpr int kTypeScriptShift = 63;
 constexpr std::uint64_t kOwnMask = (std::uint64_t{1} << kOwnRangeBits) - 1;
+constexpr int kDepthLimit = 7;
 
 constexpr bool IsScriptMode(TEmbeddedMode mode) {
   return mode == TEmbeddedMode::JavaScript || mode == TEmbeddedMode::ScriptData || mode == TEmbeddedMode::Json;
 }
 
+// A value whose attribute's quote ends it, and the tag goes on after.
 constexpr bool IsAttributeMode(TEmbeddedMode mode) {
-  return mode == TEmbeddedMode::StyleAttribute || mode == TEmbeddedMode::ScriptAttribute;
+  return mode == TEmbeddedMode::StyleAttribute || mode == TEmbeddedMode::ScriptAttribute ||
+         mode == TEmbeddedMode::ExpressionAttribute || mode == TEmbeddedMode::QuotedExpression;
+}
+
+constexpr bool IsExpressionMode(TEmbeddedMode mode) {
+  return mode == TEmbeddedMode::Interpolation || mode == TEmbeddedMode::ExpressionAttribute ||
+         mode == TEmbeddedMode::QuotedExpression;
+}
+
+constexpr bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The value of an attribute as the HTML scanner gives it, without its quotes
+// and the white space around; empty where the line cut it short.
+std::string_view Unquoted(std::string_view value) {
+  if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
+    if (value.size() < 2 || value.back() != value.front()) return {};
+    value = value.substr(1, value.size() - 2);
+  }
+  while (!value.empty() && IsHtmlSpace(value.front())) value.remove_prefix(1);
+  while (!value.empty() && IsHtmlSpace(value.back())) value.remove_suffix(1);
+  return value;
+}
+
+// What a component's "lang" names, for each of the tags that take one; any
+// other name is read as plain text. A template's mark-up is "html" (stored as
+// kMarkup: anything but None).
+constexpr TContentLanguage kMarkup = TContentLanguage::JavaScript;
+struct TLangName {
+  std::string_view name;
+  bool style;  // a style's, else a script's or a template's
+  TContentLanguage language;
+};
+constexpr TLangName kLangNames[] = {
+    {"js", false, TContentLanguage::JavaScript},
+    {"javascript", false, TContentLanguage::JavaScript},
+    {"ts", false, TContentLanguage::TypeScript},
+    {"typescript", false, TContentLanguage::TypeScript},
+    {"jsx", false, TContentLanguage::Jsx},
+    {"tsx", false, TContentLanguage::Tsx},
+    {"html", false, kMarkup},
+    {"css", true, TContentLanguage::Css},
+    {"postcss", true, TContentLanguage::Css},
+    // Read as CSS, which their comments, strings, numbers and declarations are.
+    {"scss", true, TContentLanguage::Css},
+    {"less", true, TContentLanguage::Css},
+};
+
+// The language `lang` names for a style (`style`) or a script or template.
+TContentLanguage LangLanguage(std::string_view value, bool style) {
+  value = Unquoted(value);
+  for (const TLangName& lang : kLangNames) {
+    if (lang.style == style && EqualsIgnoringCase(value, lang.name)) return lang.language;
+  }
+  return TContentLanguage::None;
 }
 
 // The CSS scanner's state inside a declaration block, where a style
@@ -76,7 +124,25 @@ const TScannerClass& THTMLEmbeddingScanner::StaticClass() {
   return kind;
 }
 
-THTMLEmbeddingScanner::THTMLEmbeddingScanner() { ChangeDefaultFilter(html_.DefaultFilterValue()); }
+THTMLEmbeddingScanner::THTMLEmbeddingScanner(TComponentDialect dialect)
+    : contents_(dialect != TComponentDialect::Html), dialect_(dialect) {
+  ChangeDefaultFilter(html_.DefaultFilterValue());
+}
+
+TContentLanguage THTMLEmbeddingScanner::Language() const {
+  switch (mode_) {
+    case TEmbeddedMode::Css:
+    case TEmbeddedMode::JavaScript: return content_;
+    case TEmbeddedMode::Json: return TContentLanguage::Json;
+    case TEmbeddedMode::StyleAttribute: return TContentLanguage::Css;
+    case TEmbeddedMode::ScriptAttribute: return TContentLanguage::JavaScript;
+    case TEmbeddedMode::Interpolation:
+    case TEmbeddedMode::ExpressionAttribute:
+    case TEmbeddedMode::QuotedExpression:
+      return typeScript_ ? TContentLanguage::TypeScript : TContentLanguage::JavaScript;
+    default: return TContentLanguage::None;
+  }
+}
 
 int THTMLEmbeddingScanner::AttributeCount() const { return html_.AttributeCount() + contents_.AttributeCount(); }
 
@@ -100,61 +166,113 @@ void THTMLEmbeddingScanner::CopyFrom(const TPersistent* source) {
 }
 
 std::string THTMLEmbeddingScanner::KindName(int kind) const {
-  if (kind < 0 || kind >= static_cast<int>(KindCount)) return TCustomScanner::KindName(kind);
+  // Plain HTML's page reads no TypeScript, JSX or TSX: it has none of their kinds.
+  const int count = dialect_ == TComponentDialect::Html ? kCssKinds + TEmbeddedLanguages::kTsKinds
+                                                        : static_cast<int>(KindCount);
+  if (kind < 0 || kind >= count) return TCustomScanner::KindName(kind);
   if (kind >= kCssKinds) return contents_.KindName(kind - kCssKinds);
   return html_.KindName(kind);
 }
+
+namespace {
+
+// The language a content reads in, by the state word `bits` of a mode.
+TContentLanguage LanguageInState(TEmbeddedMode mode, std::uint64_t bits) {
+  const auto stored = static_cast<std::uint8_t>((bits >> kScriptShift) & 15);
+  const TContentLanguage content =
+      stored < kContentLanguageCount ? static_cast<TContentLanguage>(stored) : TContentLanguage::None;
+  switch (mode) {
+    case TEmbeddedMode::Css: return content == TContentLanguage::Css ? content : TContentLanguage::None;
+    case TEmbeddedMode::JavaScript:
+      return content == TContentLanguage::Css || content == TContentLanguage::Json ? TContentLanguage::None : content;
+    case TEmbeddedMode::Json: return TContentLanguage::Json;
+    case TEmbeddedMode::StyleAttribute: return TContentLanguage::Css;
+    case TEmbeddedMode::ScriptAttribute: return TContentLanguage::JavaScript;
+    case TEmbeddedMode::Interpolation:
+    case TEmbeddedMode::ExpressionAttribute:
+    case TEmbeddedMode::QuotedExpression:
+      return (bits >> kTypeScriptShift) & 1 ? TContentLanguage::TypeScript : TContentLanguage::JavaScript;
+    default: return TContentLanguage::None;
+  }
+}
+
+}  // namespace
 
 std::string THTMLEmbeddingScanner::RangeName(std::intptr_t range) const {
   const auto bits = static_cast<std::uint64_t>(range);
   const std::uint64_t own = bits & kOwnMask;
   const auto mode = static_cast<TEmbeddedMode>((bits >> kModeShift) & 15);
-  static constexpr std::string_view kTags[] = {"", " <style", " <script", " <textarea", " <title", "", "", ""};
+  static constexpr std::string_view kTags[] = {"", " <style", " <script", " <textarea", " <title", "", " <template", ""};
   static constexpr std::string_view kEscapes[] = {"", " escaped", " double-escaped", " Escape3"};
   const std::string_view escape = kEscapes[(bits >> kEscapeShift) & 3];
-  if (mode == TEmbeddedMode::ScriptData) return "ScriptData" + std::string(escape);
-  if (mode == TEmbeddedMode::RcData) return "RcData" + std::string(kTags[(bits >> kTagShift) & 7]);
+  const std::string typeScript =
+      dialect_ != TComponentDialect::Html && (bits >> kTypeScriptShift) & 1 ? " (ts above)" : "";
+  if (mode == TEmbeddedMode::ScriptData) {
+    const auto tag = static_cast<TOpenTag>((bits >> kTagShift) & 7);
+    const bool other = tag == TOpenTag::Style || tag == TOpenTag::Template;
+    return "ScriptData" + std::string(other ? kTags[static_cast<std::size_t>(tag)] : escape) + typeScript;
+  }
+  if (mode == TEmbeddedMode::RcData) return "RcData" + std::string(kTags[(bits >> kTagShift) & 7]) + typeScript;
   if (mode != TEmbeddedMode::Html) {
-    const TContentLanguage language = LanguageOf(mode);
+    const TContentLanguage language = LanguageInState(mode, bits);
     if (language == TContentLanguage::None) return "Mode" + std::to_string(static_cast<int>(mode));
     std::string name = contents_.RangeName(language, own);
     if (IsScriptMode(mode)) name += escape;
-    if (IsAttributeMode(mode)) name += (bits >> kQuoteShift) & 1 ? " in '" : " in \"";
-    return name;
+    if (IsExpressionMode(mode)) {
+      name += " {";
+      name += std::to_string((bits >> kDepthShift) & 7);
+    }
+    if (IsAttributeMode(mode) && !(dialect_ == TComponentDialect::Svelte && mode == TEmbeddedMode::ExpressionAttribute)) {
+      name += (bits >> kQuoteShift) & 1 ? " in '" : " in \"";
+    }
+    return name + typeScript;
   }
-  static constexpr std::string_view kTypes[] = {"", " type", " type=", " style", " style=", " on", " on=", " Type7"};
-  static constexpr std::string_view kScripts[] = {" (data)", " (Script1)", "", " (json)"};
+  static constexpr std::string_view kTypes[] = {"",        " type", " type=", " style", " style=", " on",
+                                                " on=",    " lang", " lang=", " v-",    " v-=",   " Type11",
+                                                " Type12", " Type13", " Type14", " Type15"};
+  static constexpr std::string_view kScripts[] = {" (data)", " (Script1)", "", " (json)", " (ts)", " (jsx)", " (tsx)",
+                                                  " (Script7)", " (Script8)", " (Script9)", " (Script10)", " (Script11)",
+                                                  " (Script12)", " (Script13)", " (Script14)", " (Script15)"};
   std::string name = html_.RangeName(static_cast<std::intptr_t>(own));
   name += kTags[(bits >> kTagShift) & 7];
-  name += kTypes[(bits >> kTypeShift) & 7];
+  name += kTypes[(bits >> kTypeShift) & 15];
   if (((bits >> kTagShift) & 7) == static_cast<std::uint64_t>(TOpenTag::Script)) {
-    name += kScripts[(bits >> kScriptShift) & 3];
+    name += kScripts[(bits >> kScriptShift) & 15];
   }
-  return name;
+  return name + typeScript;
 }
 
 std::intptr_t THTMLEmbeddingScanner::RangeState() const {
-  std::uint64_t bits = static_cast<std::uint64_t>(mode_) << kModeShift;
+  // A token of its own comes before more of the line: the mark-up's state holds.
+  const TEmbeddedMode mode = mode_ == TEmbeddedMode::Token ? TEmbeddedMode::Html : mode_;
+  std::uint64_t bits = static_cast<std::uint64_t>(mode) << kModeShift;
   const auto openTag = [&] {
     if (tag_ == TOpenTag::None) return;
-    const TContentLanguage script = tag_ == TOpenTag::Script ? script_ : TContentLanguage::None;
+    const TContentLanguage script = tag_ == TOpenTag::Script || tag_ == TOpenTag::Style || tag_ == TOpenTag::Template
+                                        ? script_
+                                        : TContentLanguage::None;
     bits |= static_cast<std::uint64_t>(tag_) << kTagShift | static_cast<std::uint64_t>(script) << kScriptShift;
   };
-  switch (mode_) {
+  switch (mode) {
     case TEmbeddedMode::Html:
       bits |= html_.PackedRange() & kOwnMask;
       openTag();
       if (tag_ != TOpenTag::None) bits |= static_cast<std::uint64_t>(type_) << kTypeShift;
       break;
-    case TEmbeddedMode::ScriptData: break;
+    case TEmbeddedMode::ScriptData:
     case TEmbeddedMode::RcData: bits |= static_cast<std::uint64_t>(text_) << kTagShift; break;
-    default: bits |= contents_.PackedRange(LanguageOf(mode_)) & kOwnMask; break;
+    default: bits |= contents_.PackedRange(Language()) & kOwnMask; break;
   }
-  if (IsScriptMode(mode_)) bits |= static_cast<std::uint64_t>(escape_) << kEscapeShift;
-  if (IsAttributeMode(mode_)) {
+  if (mode == TEmbeddedMode::Css || mode == TEmbeddedMode::JavaScript) {
+    bits |= static_cast<std::uint64_t>(content_) << kScriptShift;
+  }
+  if (IsScriptMode(mode)) bits |= static_cast<std::uint64_t>(escape_) << kEscapeShift;
+  if (IsAttributeMode(mode)) {
     openTag();
     if (quote_ == '\'') bits |= std::uint64_t{1} << kQuoteShift;
   }
+  if (IsExpressionMode(mode)) bits |= static_cast<std::uint64_t>(std::min(depth_, kDepthLimit)) << kDepthShift;
+  if (typeScript_) bits |= std::uint64_t{1} << kTypeScriptShift;
   return static_cast<std::intptr_t>(bits);
 }
 
@@ -162,37 +280,56 @@ void THTMLEmbeddingScanner::RestoreRange(std::intptr_t value) {
   const auto bits = static_cast<std::uint64_t>(value);
   const std::uint64_t own = bits & kOwnMask;
   const auto mode = static_cast<std::uint8_t>((bits >> kModeShift) & 15);
-  mode_ = mode <= static_cast<std::uint8_t>(TEmbeddedMode::ScriptAttribute) ? static_cast<TEmbeddedMode>(mode)
-                                                                              : TEmbeddedMode::Html;
+  const TEmbeddedMode last =
+      dialect_ == TComponentDialect::Html ? TEmbeddedMode::ScriptAttribute : TEmbeddedMode::ExpressionAttribute;
+  mode_ = mode <= static_cast<std::uint8_t>(last) ? static_cast<TEmbeddedMode>(mode) : TEmbeddedMode::Html;
+  if (dialect_ == TComponentDialect::Svelte && mode == static_cast<std::uint8_t>(TEmbeddedMode::QuotedExpression)) {
+    mode_ = TEmbeddedMode::QuotedExpression;
+  }
   tag_ = TOpenTag::None;
   type_ = TTypeAttribute::Other;
   script_ = TContentLanguage::JavaScript;
   escape_ = TScriptEscape::None;
   quote_ = '"';
   text_ = TOpenTag::Textarea;
+  depth_ = 0;
+  typeScript_ = dialect_ != TComponentDialect::Html && ((bits >> kTypeScriptShift) & 1) != 0;
+  content_ = LanguageInState(mode_, bits);
   const auto tag = static_cast<std::uint8_t>((bits >> kTagShift) & 7);
   const auto readTag = [&] {
-    const auto script = static_cast<TContentLanguage>((bits >> kScriptShift) & 3);
-    if (tag <= static_cast<std::uint8_t>(TOpenTag::Other)) tag_ = static_cast<TOpenTag>(tag);
-    if (tag_ == TOpenTag::Script && script != TContentLanguage::Css) script_ = script;
+    const auto script = static_cast<std::uint8_t>((bits >> kScriptShift) & 15);
+    if (tag <= static_cast<std::uint8_t>(TOpenTag::Template)) tag_ = static_cast<TOpenTag>(tag);
+    if (script < kContentLanguageCount) script_ = static_cast<TContentLanguage>(script);
   };
   switch (mode_) {
     case TEmbeddedMode::Html: {
       html_.UnpackRange(own);
       readTag();
-      const auto type = static_cast<std::uint8_t>((bits >> kTypeShift) & 7);
-      if (tag_ != TOpenTag::None && type <= static_cast<std::uint8_t>(TTypeAttribute::EventEquals)) {
+      const auto type = static_cast<std::uint8_t>((bits >> kTypeShift) & 15);
+      if (tag_ != TOpenTag::None && type <= static_cast<std::uint8_t>(TTypeAttribute::DirectiveEquals)) {
         type_ = static_cast<TTypeAttribute>(type);
       }
       break;
     }
-    case TEmbeddedMode::ScriptData: break;
+    case TEmbeddedMode::ScriptData:
     case TEmbeddedMode::RcData:
-      if (tag == static_cast<std::uint8_t>(TOpenTag::Title)) text_ = TOpenTag::Title;
+      if (tag >= static_cast<std::uint8_t>(TOpenTag::Style) && tag <= static_cast<std::uint8_t>(TOpenTag::Template)) {
+        text_ = static_cast<TOpenTag>(tag);
+      }
+      if (mode_ == TEmbeddedMode::ScriptData && text_ == TOpenTag::Textarea) text_ = TOpenTag::Script;
       break;
-    default: contents_.UnpackRange(LanguageOf(mode_), own); break;
+    default:
+      text_ = mode_ == TEmbeddedMode::Css ? TOpenTag::Style : TOpenTag::Script;
+      // A content whose language the word does not name is read as plain text.
+      if (content_ == TContentLanguage::None) {
+        mode_ = TEmbeddedMode::ScriptData;
+        text_ = TOpenTag::Script;
+      } else {
+        contents_.UnpackRange(content_, own);
+      }
+      break;
   }
-  if (IsScriptMode(mode_)) {
+  if (IsScriptMode(mode_) && dialect_ == TComponentDialect::Html) {
     const auto escape = static_cast<std::uint8_t>((bits >> kEscapeShift) & 3);
     if (escape <= static_cast<std::uint8_t>(TScriptEscape::DoubleEscaped)) escape_ = static_cast<TScriptEscape>(escape);
   }
@@ -200,6 +337,7 @@ void THTMLEmbeddingScanner::RestoreRange(std::intptr_t value) {
     readTag();
     if ((bits >> kQuoteShift) & 1) quote_ = '\'';
   }
+  if (IsExpressionMode(mode_)) depth_ = static_cast<int>((bits >> kDepthShift) & 7);
 }
 
 void THTMLEmbeddingScanner::ClearRange() {
@@ -209,6 +347,8 @@ void THTMLEmbeddingScanner::ClearRange() {
   type_ = TTypeAttribute::Other;
   script_ = TContentLanguage::JavaScript;
   escape_ = TScriptEscape::None;
+  typeScript_ = false;
+  depth_ = 0;
 }
 
 void THTMLEmbeddingScanner::StartLine(std::string_view line, int lineNumber) {
@@ -221,6 +361,10 @@ void THTMLEmbeddingScanner::StartLine(std::string_view line, int lineNumber) {
   enterContent_ = false;
   atQuote_ = false;
   atLess_ = false;
+  atCloser_ = false;
+  keywordEnd_ = std::string_view::npos;
+  pendingOpen_ = std::string_view::npos;
+  if (mode_ == TEmbeddedMode::Token) mode_ = TEmbeddedMode::Html;
   if (mode_ == TEmbeddedMode::Html) {
     StartHtml(0);
     return;
@@ -236,8 +380,32 @@ void THTMLEmbeddingScanner::NextContentToken() {
     const std::string_view close = html_.TokenView();
     StartContent(static_cast<std::size_t>(close.data() - line_.data()) + close.size());
   } else if (atQuote_) {
+    if (keywordEnd_ != std::string_view::npos) {  // a Svelte block's keyword: "#if", ":else", "@html"
+      tokenPos_ = tokenEnd_;
+      tokenEnd_ = keywordEnd_;
+      keywordEnd_ = std::string_view::npos;
+      kind_ = static_cast<int>(THtmlTokenKind::ReservedWord);
+      attribute_ = html_.KeyAttri();
+      return;
+    }
     atQuote_ = false;
     StartPart(tokenEnd_, true);
+  } else if (mode_ == TEmbeddedMode::Token) {
+    if (atCloser_) {
+      atCloser_ = false;
+      html_.RestoreRange(static_cast<std::intptr_t>(closerRange_));
+      StartHtml(tokenEnd_);
+    } else if (pendingOpen_ != std::string_view::npos) {
+      const std::size_t at = pendingOpen_;
+      pendingOpen_ = std::string_view::npos;
+      OpenExpression(at, pendingMode_);
+    } else {
+      mode_ = TEmbeddedMode::Html;
+      const THtmlRange before = html_.Range();
+      html_.NextToken();
+      AfterHtmlToken(before);
+    }
+    return;
   } else {
     if (mode_ == TEmbeddedMode::Html || lineDone_) return;  // NextToken reads mark-up itself
     if (mode_ == TEmbeddedMode::ScriptData) {
@@ -250,7 +418,7 @@ void THTMLEmbeddingScanner::NextContentToken() {
         html_.NextToken();
       }
     } else {
-      contents_.Scanner(LanguageOf(mode_)).NextToken();
+      contents_.Scanner(Language()).NextToken();
     }
   }
   Settle();
@@ -261,16 +429,27 @@ void THTMLEmbeddingScanner::StartHtml(std::size_t from) {
   offset_ = from;
   const THtmlRange before = html_.Range();
   html_.StartLine(line_.substr(from), lineNumber_);
-  if (tag_ != TOpenTag::None || before == THtmlRange::TagNameNext) TrackTag(before);
+  AfterHtmlToken(before);
 }
 
 void THTMLEmbeddingScanner::StartContent(std::size_t from) {
   text_ = tag_;
-  mode_ = tag_ == TOpenTag::Style                            ? TEmbeddedMode::Css
-          : tag_ == TOpenTag::Textarea || tag_ == TOpenTag::Title ? TEmbeddedMode::RcData
-          : script_ == TContentLanguage::JavaScript          ? TEmbeddedMode::JavaScript
-          : script_ == TContentLanguage::Json                ? TEmbeddedMode::Json
-                                                             : TEmbeddedMode::ScriptData;
+  content_ = script_;
+  switch (tag_) {
+    case TOpenTag::Style: mode_ = script_ == TContentLanguage::Css ? TEmbeddedMode::Css : TEmbeddedMode::ScriptData; break;
+    case TOpenTag::Textarea:
+    case TOpenTag::Title: mode_ = TEmbeddedMode::RcData; break;
+    case TOpenTag::Template: mode_ = TEmbeddedMode::ScriptData; break;
+    default:
+      mode_ = script_ == TContentLanguage::Json   ? TEmbeddedMode::Json
+              : script_ == TContentLanguage::None ? TEmbeddedMode::ScriptData
+                                                  : TEmbeddedMode::JavaScript;
+      if (dialect_ != TComponentDialect::Html &&
+          (script_ == TContentLanguage::TypeScript || script_ == TContentLanguage::Tsx)) {
+        typeScript_ = true;
+      }
+      break;
+  }
   escape_ = TScriptEscape::None;
   tag_ = TOpenTag::None;
   type_ = TTypeAttribute::Other;
@@ -291,7 +470,7 @@ void THTMLEmbeddingScanner::StartPart(std::size_t from, bool fresh) {
       contents_.UnpackRange(TContentLanguage::Css, kDeclarationsRange);
       fresh = false;
     }
-    contents_.StartPart(LanguageOf(mode_), line_.substr(from, end - from), lineNumber_, fresh);
+    contents_.StartPart(Language(), line_.substr(from, end - from), lineNumber_, fresh);
   }
 }
 
@@ -310,15 +489,57 @@ void THTMLEmbeddingScanner::StartAttribute(TEmbeddedMode mode) {
   mode_ = mode;
   atQuote_ = true;
   lineDone_ = false;
+  depth_ = 0;
   tokenPos_ = static_cast<std::size_t>(value.data() - line_.data());
   tokenEnd_ = tokenPos_ + 1;
   kind_ = static_cast<int>(THtmlTokenKind::Value);
   attribute_ = html_.ValueAttri();
 }
 
+void THTMLEmbeddingScanner::OwnToken(std::size_t from, std::size_t end, THtmlTokenKind kind) {
+  mode_ = TEmbeddedMode::Token;
+  lineDone_ = false;
+  tokenPos_ = from;
+  tokenEnd_ = end;
+  kind_ = static_cast<int>(kind);
+  attribute_ = html_.AttributeOf(kind);
+}
+
+void THTMLEmbeddingScanner::TrackText() {
+  const std::string_view text = html_.TokenView();
+  const std::size_t start = static_cast<std::size_t>(text.data() - line_.data());
+  const std::size_t open = dialect_ == TComponentDialect::Vue ? text.find("{{") : text.find('{');
+  if (open == std::string_view::npos) return;
+  if (open == 0) {
+    OpenExpression(start, TEmbeddedMode::Interpolation);
+    return;
+  }
+  OwnToken(start, start + open, THtmlTokenKind::Text);
+  pendingOpen_ = start + open;
+  pendingMode_ = TEmbeddedMode::Interpolation;
+}
+
+void THTMLEmbeddingScanner::OpenExpression(std::size_t at, TEmbeddedMode mode) {
+  const std::size_t length = dialect_ == TComponentDialect::Vue ? 2 : 1;
+  OwnToken(at, at + length, THtmlTokenKind::Symbol);
+  mode_ = mode;
+  atQuote_ = true;
+  depth_ = 0;
+  keywordEnd_ = std::string_view::npos;
+  if (dialect_ == TComponentDialect::Svelte && mode == TEmbeddedMode::Interpolation && at + 1 < line_.size()) {
+    const char sign = line_[at + 1];
+    if (sign == '#' || sign == ':' || sign == '/' || sign == '@') {
+      std::size_t end = at + 2;
+      while (end < line_.size() && IsLetter(line_[end])) ++end;
+      if (end > at + 2) keywordEnd_ = end;
+    }
+  }
+}
+
 void THTMLEmbeddingScanner::Settle() {
   for (;;) {
-    if (mode_ == TEmbeddedMode::Html) return;  // the HTML scanner holds the token
+    // The HTML scanner holds the token, or mark-up just read gave one of its own.
+    if (mode_ == TEmbeddedMode::Html || mode_ == TEmbeddedMode::Token || atQuote_) return;
     if (mode_ == TEmbeddedMode::RcData) {
       if (!html_.LineDone()) {
         const std::string_view view = html_.TokenView();
@@ -347,7 +568,7 @@ void THTMLEmbeddingScanner::Settle() {
         return;
       }
     } else {
-      const TContentLanguage language = LanguageOf(mode_);
+      const TContentLanguage language = Language();
       const TCustomScanner& inner = contents_.Scanner(language);
       if (!inner.LineDone()) {
         const std::string_view view = inner.TokenView();
@@ -364,6 +585,18 @@ void THTMLEmbeddingScanner::Settle() {
       kind_ = static_cast<int>(THtmlTokenKind::LineEnd);
       attribute_ = nullptr;
       tokenPos_ = tokenEnd_ = line_.size();
+      return;
+    }
+    if (IsExpressionMode(mode_) && !QuoteEnds()) {
+      // Its "}}" or "}" is a token of its own; mark-up or the tag goes on after.
+      const std::size_t length = dialect_ == TComponentDialect::Vue ? 2 : 1;
+      closerRange_ = mode_ == TEmbeddedMode::Interpolation       ? THtmlRange::InText
+                     : mode_ == TEmbeddedMode::ExpressionAttribute ? THtmlRange::InTag
+                     : quote_ == '"'                               ? THtmlRange::InDoubleQuoted
+                                                                   : THtmlRange::InSingleQuoted;
+      if (mode_ == TEmbeddedMode::Interpolation) tag_ = TOpenTag::None;
+      OwnToken(contentEnd_, contentEnd_ + length, THtmlTokenKind::Symbol);
+      atCloser_ = true;
       return;
     }
     if (IsAttributeMode(mode_)) {
@@ -393,14 +626,28 @@ void THTMLEmbeddingScanner::TrackTag(THtmlRange before) {
     const auto end = static_cast<std::size_t>(name.data() - line_.data()) + name.size();
     while (!name.empty() && name.back() == '/') name.remove_suffix(1);
     const bool whole = end == line_.size() || IsHtmlSpace(line_[end]) || line_[end] == '/' || line_[end] == '>';
-    tag_ = !whole                                 ? TOpenTag::Other
-           : EqualsIgnoringCase(name, "style")    ? TOpenTag::Style
-           : EqualsIgnoringCase(name, "script")   ? TOpenTag::Script
-           : EqualsIgnoringCase(name, "textarea") ? TOpenTag::Textarea
-           : EqualsIgnoringCase(name, "title")    ? TOpenTag::Title
-                                                  : TOpenTag::Other;
+    // A component's <textarea> and <title> hold its expressions: mark-up.
+    const bool component = dialect_ != TComponentDialect::Html;
+    tag_ = !whole                                               ? TOpenTag::Other
+           : EqualsIgnoringCase(name, "style")                  ? TOpenTag::Style
+           : EqualsIgnoringCase(name, "script")                 ? TOpenTag::Script
+           : !component && EqualsIgnoringCase(name, "textarea") ? TOpenTag::Textarea
+           : !component && EqualsIgnoringCase(name, "title")    ? TOpenTag::Title
+           : component && EqualsIgnoringCase(name, "template")  ? TOpenTag::Template
+                                                                : TOpenTag::Other;
     type_ = TTypeAttribute::Other;
-    script_ = TContentLanguage::JavaScript;
+    script_ = tag_ == TOpenTag::Style ? TContentLanguage::Css : TContentLanguage::JavaScript;
+    // A component's name: "<Button", "</Layout.Header".
+    const std::string_view bare = name.starts_with('/') ? name.substr(1) : name;
+    if (component && !bare.empty() && bare.front() >= 'A' && bare.front() <= 'Z') {
+      OwnToken(end - html_.TokenView().size(), end, THtmlTokenKind::Identifier);
+    } else if (component && ((whole && EqualsIgnoringCase(bare, "template")) ||
+                             (dialect_ == TComponentDialect::Svelte && end < line_.size() && line_[end] == ':' &&
+                              bare == "svelte"))) {
+      // A component's own block, and Svelte's own elements ("svelte:head"),
+      // whichever tags the HTML scanner knows.
+      OwnToken(end - html_.TokenView().size(), end, THtmlTokenKind::ReservedWord);
+    }
     return;
   }
   if (tag_ == TOpenTag::None) return;
@@ -410,7 +657,16 @@ void THTMLEmbeddingScanner::TrackTag(THtmlRange before) {
     case THtmlTokenKind::Identifier: {
       if (before != THtmlRange::InTag) break;
       const std::string_view name = html_.TokenView();
-      if (tag_ == TOpenTag::Script && EqualsIgnoringCase(name, "type")) {
+      if (dialect_ == TComponentDialect::Svelte && name.front() == '{') {
+        // "{name}" or "{...rest}" stands for an attribute.
+        OpenExpression(static_cast<std::size_t>(name.data() - line_.data()), TEmbeddedMode::ExpressionAttribute);
+      } else if (dialect_ != TComponentDialect::Html && EqualsIgnoringCase(name, "lang") &&
+                 (tag_ == TOpenTag::Script || tag_ == TOpenTag::Style || tag_ == TOpenTag::Template)) {
+        type_ = TTypeAttribute::LangName;
+      } else if (dialect_ == TComponentDialect::Vue &&
+                 (name.starts_with("v-") || name.front() == ':' || name.front() == '@' || name.front() == '#')) {
+        type_ = TTypeAttribute::DirectiveName;
+      } else if (tag_ == TOpenTag::Script && EqualsIgnoringCase(name, "type")) {
         type_ = TTypeAttribute::Name;
       } else if (EqualsIgnoringCase(name, "style")) {
         type_ = TTypeAttribute::StyleName;
@@ -421,11 +677,13 @@ void THTMLEmbeddingScanner::TrackTag(THtmlRange before) {
     }
     case THtmlTokenKind::Symbol:
       if (html_.TokenView() == "=") {
-        if (type == TTypeAttribute::Name || type == TTypeAttribute::StyleName || type == TTypeAttribute::EventName) {
+        if (type == TTypeAttribute::Name || type == TTypeAttribute::StyleName || type == TTypeAttribute::EventName ||
+            type == TTypeAttribute::LangName || type == TTypeAttribute::DirectiveName) {
           type_ = static_cast<TTypeAttribute>(static_cast<std::uint8_t>(type) + 1);
         }
       } else if (html_.TokenView() == ">") {
-        if (tag_ == TOpenTag::Other) {
+        // A template opens a content only in another language than HTML.
+        if (tag_ == TOpenTag::Other || (tag_ == TOpenTag::Template && script_ != TContentLanguage::None)) {
           tag_ = TOpenTag::None;
         } else {
           enterContent_ = true;
@@ -436,10 +694,31 @@ void THTMLEmbeddingScanner::TrackTag(THtmlRange before) {
       break;
     case THtmlTokenKind::Value: {
       const std::string_view value = html_.TokenView();
-      if (type == TTypeAttribute::Equals) {
+      const bool quoted = before == THtmlRange::ValueNext && (value.front() == '"' || value.front() == '\'');
+      const bool inQuotes = before == THtmlRange::InDoubleQuoted || before == THtmlRange::InSingleQuoted;
+      const std::size_t start = static_cast<std::size_t>(value.data() - line_.data());
+      const std::size_t brace = dialect_ == TComponentDialect::Svelte && (quoted || inQuotes)
+                                    ? value.find('{', quoted ? 1 : 0)
+                                    : std::string_view::npos;
+      if (dialect_ == TComponentDialect::Svelte && before == THtmlRange::ValueNext && value.front() == '{') {
+        OpenExpression(start, TEmbeddedMode::ExpressionAttribute);
+      } else if (brace != std::string_view::npos) {
+        // "a {b} c": the value's text, then each expression in it.
+        quote_ = quoted ? value.front() : before == THtmlRange::InDoubleQuoted ? '"' : '\'';
+        if (brace == 0) {
+          OpenExpression(start, TEmbeddedMode::QuotedExpression);
+        } else {
+          OwnToken(start, start + brace, THtmlTokenKind::Value);
+          pendingOpen_ = start + brace;
+          pendingMode_ = TEmbeddedMode::QuotedExpression;
+        }
+      } else if (type == TTypeAttribute::Equals) {
         script_ = ScriptLanguage(value);
-      } else if ((type == TTypeAttribute::StyleEquals || type == TTypeAttribute::EventEquals) &&
-                 before == THtmlRange::ValueNext && (value.front() == '"' || value.front() == '\'')) {
+      } else if (type == TTypeAttribute::LangEquals) {
+        script_ = LangLanguage(value, tag_ == TOpenTag::Style);
+      } else if (quoted && type == TTypeAttribute::DirectiveEquals) {
+        StartAttribute(TEmbeddedMode::ExpressionAttribute);
+      } else if (quoted && (type == TTypeAttribute::StyleEquals || type == TTypeAttribute::EventEquals)) {
         StartAttribute(type == TTypeAttribute::StyleEquals ? TEmbeddedMode::StyleAttribute
                                                            : TEmbeddedMode::ScriptAttribute);
       }
@@ -455,16 +734,41 @@ bool THTMLEmbeddingScanner::TagNameAt(std::size_t at, std::string_view name) con
          (after == line_.size() || IsHtmlSpace(line_[after]) || line_[after] == '/' || line_[after] == '>');
 }
 
+bool THTMLEmbeddingScanner::QuoteEnds() const {
+  return IsAttributeMode(mode_) && !(dialect_ == TComponentDialect::Svelte && IsExpressionMode(mode_));
+}
+
 std::size_t THTMLEmbeddingScanner::ContentEnd(std::size_t from) {
-  if (IsAttributeMode(mode_)) return line_.find(quote_, from);
-  if (IsScriptMode(mode_)) return ScriptEnd(from);
-  const std::string_view name = mode_ == TEmbeddedMode::Css ? "style"
-                                : text_ == TOpenTag::Title  ? "title"
-                                                            : "textarea";
+  if (QuoteEnds()) return line_.find(quote_, from);
+  if (IsExpressionMode(mode_)) return dialect_ == TComponentDialect::Vue ? line_.find("}}", from) : BraceEnd(from);
+  if (IsScriptMode(mode_) && text_ == TOpenTag::Script && dialect_ == TComponentDialect::Html) return ScriptEnd(from);
+  const std::string_view name = mode_ == TEmbeddedMode::Css     ? "style"
+                                : text_ == TOpenTag::Title      ? "title"
+                                : text_ == TOpenTag::Textarea   ? "textarea"
+                                : text_ == TOpenTag::Style      ? "style"
+                                : text_ == TOpenTag::Template   ? "template"
+                                                                : "script";
   std::size_t at = from;
   while ((at = line_.find("</", at)) != std::string_view::npos) {
     if (TagNameAt(at + 2, name)) return at;
     at += 2;
+  }
+  return std::string_view::npos;
+}
+
+std::size_t THTMLEmbeddingScanner::BraceEnd(std::size_t from) {
+  for (std::size_t at = from; at < line_.size(); ++at) {
+    const char c = line_[at];
+    if (c == '"' || c == '\'' || c == '`') {
+      ++at;
+      while (at < line_.size() && line_[at] != c) at += line_[at] == '\\' ? std::size_t{2} : std::size_t{1};
+      if (at >= line_.size()) return std::string_view::npos;
+    } else if (c == '{') {
+      ++depth_;
+    } else if (c == '}') {
+      if (depth_ == 0) return at;
+      --depth_;
+    }
   }
   return std::string_view::npos;
 }

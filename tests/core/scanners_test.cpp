@@ -64,6 +64,8 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
       {"run.sh", "shell"},      {"b.BASH", "shell"},       {"z.zsh", "shell"},    {"k.ksh", "shell"},
       {".bashrc", "shell"},     {"home/.profile", "shell"}, {".bash_profile", "shell"}, {"bashrc", "html"},
       {"a.sh.txt", "html"},
+      {"App.vue", "vue"},       {"src/Card.VUE", "vue"},   {"a.vue.txt", "html"},
+      {"Page.svelte", "svelte"}, {"+layout.svelte", "svelte"}, {"svelte", "html"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(std::string_view(LanguageForFile(c.fileName).Language), c.language) << c.fileName;
