@@ -62,6 +62,19 @@ class TEmbeddedLanguages {
   void StartPart(TContentLanguage language, std::string_view part, int lineNumber, bool fresh);
   // The language's scanner, whose current token is the content's.
   TCustomScanner& Scanner(TContentLanguage language);
+  // Calls `visit` with the language's scanner as its own type, whose calls
+  // then bind without a virtual call: the per-token path of a content.
+  template <class Visitor>
+  bool Visit(TContentLanguage language, Visitor&& visit) {
+    switch (language) {
+      case TContentLanguage::JavaScript: return visit(js_, kJsKinds);
+      case TContentLanguage::Json: return visit(json_, kJsonKinds);
+      case TContentLanguage::TypeScript: return visit(ts_, kTsKinds);
+      case TContentLanguage::Jsx: return visit(jsx_, kJsxKinds);
+      case TContentLanguage::Tsx: return visit(tsx_, kTsxKinds);
+      default: return visit(css_, kCssKinds);
+    }
+  }
   // The number of the first of the language's kinds.
   static int KindBase(TContentLanguage language);
 

@@ -417,11 +417,24 @@ void THTMLEmbeddingScanner::NextContentToken() {
       } else {
         html_.NextToken();
       }
-    } else {
-      contents_.Scanner(Language()).NextToken();
+    } else if (TakeContentToken(true)) {
+      return;
     }
   }
   Settle();
+}
+
+bool THTMLEmbeddingScanner::TakeContentToken(bool next) {
+  return contents_.Visit(Language(), [&](auto& inner, int kindBase) {
+    if (next) inner.NextToken();
+    if (inner.LineDone()) return false;
+    const std::string_view view = inner.TokenView();
+    tokenPos_ = static_cast<std::size_t>(view.data() - line_.data());
+    tokenEnd_ = tokenPos_ + view.size();
+    kind_ = kCssKinds + kindBase + inner.TokenKind();
+    attribute_ = inner.TokenAttribute();
+    return true;
+  });
 }
 
 void THTMLEmbeddingScanner::StartHtml(std::size_t from) {
@@ -567,17 +580,8 @@ void THTMLEmbeddingScanner::Settle() {
         attribute_ = html_.TextAttri();
         return;
       }
-    } else {
-      const TContentLanguage language = Language();
-      const TCustomScanner& inner = contents_.Scanner(language);
-      if (!inner.LineDone()) {
-        const std::string_view view = inner.TokenView();
-        tokenPos_ = static_cast<std::size_t>(view.data() - line_.data());
-        tokenEnd_ = tokenPos_ + view.size();
-        kind_ = kCssKinds + TEmbeddedLanguages::KindBase(language) + inner.TokenKind();
-        attribute_ = inner.TokenAttribute();
-        return;
-      }
+    } else if (TakeContentToken(false)) {
+      return;
     }
     // This line's part of the content is over.
     if (contentEnd_ == std::string_view::npos) {

@@ -178,6 +178,9 @@ class THTMLEmbeddingScanner : public TCustomScanner {
   // Makes the current token of the scanner of mode_ the current one, or, where
   // that scanner's part of the line is over, goes on with the next part.
   void Settle();
+  // Makes the content's scanner's token the current one, after moving it on
+  // where `next`; false, and nothing taken, where its part of the line is over.
+  bool TakeContentToken(bool next);
   // Notes the tag names, "type" attributes and ">" that open a content.
   void TrackTag(THtmlRange before);
   void StartHtml(std::size_t from);
