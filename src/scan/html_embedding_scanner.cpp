@@ -210,9 +210,17 @@ std::string THTMLEmbeddingScanner::RangeName(std::intptr_t range) const {
   if (mode == TEmbeddedMode::ScriptData) {
     const auto tag = static_cast<TOpenTag>((bits >> kTagShift) & 7);
     const bool other = tag == TOpenTag::Style || tag == TOpenTag::Template;
-    return "ScriptData" + std::string(other ? kTags[static_cast<std::size_t>(tag)] : escape) + typeScript;
+    std::string name = "ScriptData";
+    name += other ? kTags[static_cast<std::size_t>(tag)] : escape;
+    name += typeScript;
+    return name;
   }
-  if (mode == TEmbeddedMode::RcData) return "RcData" + std::string(kTags[(bits >> kTagShift) & 7]) + typeScript;
+  if (mode == TEmbeddedMode::RcData) {
+    std::string name = "RcData";
+    name += kTags[(bits >> kTagShift) & 7];
+    name += typeScript;
+    return name;
+  }
   if (mode != TEmbeddedMode::Html) {
     const TContentLanguage language = LanguageInState(mode, bits);
     if (language == TContentLanguage::None) return "Mode" + std::to_string(static_cast<int>(mode));
@@ -225,7 +233,8 @@ std::string THTMLEmbeddingScanner::RangeName(std::intptr_t range) const {
     if (IsAttributeMode(mode) && !(dialect_ == TComponentDialect::Svelte && mode == TEmbeddedMode::ExpressionAttribute)) {
       name += (bits >> kQuoteShift) & 1 ? " in '" : " in \"";
     }
-    return name + typeScript;
+    name += typeScript;
+    return name;
   }
   static constexpr std::string_view kTypes[] = {"",        " type", " type=", " style", " style=", " on",
                                                 " on=",    " lang", " lang=", " v-",    " v-=",   " Type11",
@@ -239,7 +248,8 @@ std::string THTMLEmbeddingScanner::RangeName(std::intptr_t range) const {
   if (((bits >> kTagShift) & 7) == static_cast<std::uint64_t>(TOpenTag::Script)) {
     name += kScripts[(bits >> kScriptShift) & 15];
   }
-  return name + typeScript;
+  name += typeScript;
+  return name;
 }
 
 std::intptr_t THTMLEmbeddingScanner::RangeState() const {
@@ -271,7 +281,7 @@ std::intptr_t THTMLEmbeddingScanner::RangeState() const {
     openTag();
     if (quote_ == '\'') bits |= std::uint64_t{1} << kQuoteShift;
   }
-  if (IsExpressionMode(mode)) bits |= static_cast<std::uint64_t>(std::min(depth_, kDepthLimit)) << kDepthShift;
+  if (IsExpressionMode(mode)) bits |= static_cast<std::uint64_t>(depth_) << kDepthShift;
   if (typeScript_) bits |= std::uint64_t{1} << kTypeScriptShift;
   return static_cast<std::intptr_t>(bits);
 }
@@ -296,10 +306,19 @@ void THTMLEmbeddingScanner::RestoreRange(std::intptr_t value) {
   typeScript_ = dialect_ != TComponentDialect::Html && ((bits >> kTypeScriptShift) & 1) != 0;
   content_ = LanguageInState(mode_, bits);
   const auto tag = static_cast<std::uint8_t>((bits >> kTagShift) & 7);
+  // Plain HTML reads none of the script dialects.
+  const auto known = [&](TContentLanguage language) {
+    return dialect_ != TComponentDialect::Html ||
+           (language != TContentLanguage::TypeScript && language != TContentLanguage::Jsx &&
+            language != TContentLanguage::Tsx);
+  };
+  if (!known(content_)) content_ = TContentLanguage::None;
   const auto readTag = [&] {
     const auto script = static_cast<std::uint8_t>((bits >> kScriptShift) & 15);
     if (tag <= static_cast<std::uint8_t>(TOpenTag::Template)) tag_ = static_cast<TOpenTag>(tag);
-    if (script < kContentLanguageCount) script_ = static_cast<TContentLanguage>(script);
+    if (script < kContentLanguageCount && known(static_cast<TContentLanguage>(script))) {
+      script_ = static_cast<TContentLanguage>(script);
+    }
   };
   switch (mode_) {
     case TEmbeddedMode::Html: {
@@ -454,6 +473,8 @@ void THTMLEmbeddingScanner::StartContent(std::size_t from) {
     case TOpenTag::Title: mode_ = TEmbeddedMode::RcData; break;
     case TOpenTag::Template: mode_ = TEmbeddedMode::ScriptData; break;
     default:
+      if (script_ == TContentLanguage::Css) script_ = TContentLanguage::None;  // no script's language
+      content_ = script_;
       mode_ = script_ == TContentLanguage::Json   ? TEmbeddedMode::Json
               : script_ == TContentLanguage::None ? TEmbeddedMode::ScriptData
                                                   : TEmbeddedMode::JavaScript;
@@ -768,7 +789,8 @@ std::size_t THTMLEmbeddingScanner::BraceEnd(std::size_t from) {
       while (at < line_.size() && line_[at] != c) at += line_[at] == '\\' ? std::size_t{2} : std::size_t{1};
       if (at >= line_.size()) return std::string_view::npos;
     } else if (c == '{') {
-      ++depth_;
+      // Counted as far as the line's state keeps the count, the same on any line.
+      if (depth_ < kDepthLimit) ++depth_;
     } else if (c == '}') {
       if (depth_ == 0) return at;
       --depth_;
