@@ -12,6 +12,7 @@
 
 #include "bench_corpus.h"
 #include "export/scanner_catalogue.h"
+#include "scan/component_scanners.h"
 #include "scan/css_scanner.h"
 #include "scan/html_embedding_scanner.h"
 #include "scan/html_scanner.h"
@@ -96,6 +97,9 @@ void ScanJsBrokenLine(benchmark::State& state) {
 }
 // HTML with its <style> and <script> contents read in their languages.
 void ScanEmbedded(benchmark::State& state, const char* file) { Scan<varnel::THTMLEmbeddingScanner>(state, file); }
+// Component files, always read with the languages inside them.
+void ScanVue(benchmark::State& state, const char* file) { Scan<varnel::TVueScanner>(state, file); }
+void ScanSvelte(benchmark::State& state, const char* file) { Scan<varnel::TSvelteScanner>(state, file); }
 
 BENCHMARK_CAPTURE(ScanFile, html_source_4MB, "large-whatwg-html-source-2010.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanFile, prose_3MB, "prose-war-and-peace-cp1252.txt")->Unit(benchmark::kMillisecond);
@@ -125,5 +129,7 @@ BENCHMARK(ScanJsBrokenLine)->Arg(320 << 10)->Arg(3200 << 10)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(ScanEmbedded, html_source_4MB, "large-whatwg-html-source-2010.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanEmbedded, html_aria_medium, "medium-w3c-html-aria-index.html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanFile, html_aria_medium, "medium-w3c-html-aria-index.html")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanVue, vue_components, "components.vue")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanSvelte, svelte_components, "components.svelte")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,7 +19,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Input:\n"
     "  -e, --encoding=NAME   auto (guessed), utf-8, windows-1252, utf-16le, utf-16be\n"
-    "  -l, --language=NAME   auto (by file name or text), {languages}\n"
+    "  -l, --language=NAME   auto, {languages}\n"
     "      --embedded        colour the CSS and JavaScript inside HTML and SVG\n"
     "      --tab-size=N      tabs become spaces up to the next multiple of N columns\n"
     "Page:\n"
@@ -33,7 +33,7 @@ constexpr std::string_view kUsage =
     "Other:\n"
     "      --help            show this text\n"
     "      --version         show the version\n"
-    "      --list-languages  list the languages and the extensions auto goes by\n"
+    "      --list-languages  list the languages and the names and text auto goes by\n"
     "      --                end of options: what follows are file names\n";
 
 enum class TOption {

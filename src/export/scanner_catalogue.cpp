@@ -6,6 +6,7 @@
 #include "export/fixed_runs.h"
 #include "export/language_signs.h"
 #include "platform/errors.h"
+#include "scan/component_scanners.h"
 #include "scan/css_scanner.h"
 #include "scan/html_embedding_scanner.h"
 #include "scan/html_scanner.h"
@@ -56,6 +57,8 @@ constexpr TCatalogueEntry kCatalogue[] = {
     Entry<TShellScanner>(),
     Entry<TSCSSScanner>(),
     Entry<TLessScanner>(),
+    Entry<TVueScanner>(),
+    Entry<TSvelteScanner>(),
 };
 
 }  // namespace

@@ -64,7 +64,9 @@ TContentLanguage ScriptLanguage(std::string_view value) {
 }
 
 int TEmbeddedLanguages::AttributeCount() const {
-  return css_.AttributeCount() + js_.AttributeCount() + json_.AttributeCount();
+  const int count = css_.AttributeCount() + js_.AttributeCount() + json_.AttributeCount();
+  if (!scriptDialects_) return count;
+  return count + ts_.AttributeCount() + jsx_.AttributeCount() + tsx_.AttributeCount();
 }
 
 TTokenAttributes* TEmbeddedLanguages::AttributeAt(int index) const {
@@ -72,16 +74,28 @@ TTokenAttributes* TEmbeddedLanguages::AttributeAt(int index) const {
   if (index < css_.AttributeCount()) return css_.AttributeAt(index);
   index -= css_.AttributeCount();
   if (index < js_.AttributeCount()) return js_.AttributeAt(index);
-  return json_.AttributeAt(index - js_.AttributeCount());
+  index -= js_.AttributeCount();
+  if (index < json_.AttributeCount() || !scriptDialects_) return json_.AttributeAt(index);
+  index -= json_.AttributeCount();
+  if (index < ts_.AttributeCount()) return ts_.AttributeAt(index);
+  index -= ts_.AttributeCount();
+  if (index < jsx_.AttributeCount()) return jsx_.AttributeAt(index);
+  return tsx_.AttributeAt(index - jsx_.AttributeCount());
 }
 
 void TEmbeddedLanguages::CopyFrom(const TEmbeddedLanguages& other) {
   css_.CopyFrom(&other.css_);
   js_.CopyFrom(&other.js_);
   json_.CopyFrom(&other.json_);
+  ts_.CopyFrom(&other.ts_);
+  jsx_.CopyFrom(&other.jsx_);
+  tsx_.CopyFrom(&other.tsx_);
 }
 
 std::string TEmbeddedLanguages::KindName(int kind) const {
+  if (kind >= kTsxKinds) return "TSX" + tsx_.KindName(kind - kTsxKinds);
+  if (kind >= kJsxKinds) return "JSX" + jsx_.KindName(kind - kJsxKinds);
+  if (kind >= kTsKinds) return "TS" + ts_.KindName(kind - kTsKinds);
   if (kind >= kJsonKinds) return "JSON" + json_.KindName(kind - kJsonKinds);
   if (kind >= kJsKinds) return "JS" + js_.KindName(kind - kJsKinds);
   return "CSS" + css_.KindName(kind - kCssKinds);
@@ -93,6 +107,9 @@ std::string TEmbeddedLanguages::RangeName(TContentLanguage language, std::uint64
     case TContentLanguage::Css: return "CSS " + css_.RangeName(range);
     case TContentLanguage::JavaScript: return "JS " + js_.RangeName(range);
     case TContentLanguage::Json: return "JSON " + json_.RangeName(range);
+    case TContentLanguage::TypeScript: return "TS " + ts_.RangeName(range);
+    case TContentLanguage::Jsx: return "JSX " + jsx_.RangeName(range);
+    case TContentLanguage::Tsx: return "TSX " + tsx_.RangeName(range);
     case TContentLanguage::None: break;
   }
   return {};
@@ -103,6 +120,9 @@ std::uint64_t TEmbeddedLanguages::PackedRange(TContentLanguage language) const {
     case TContentLanguage::Css: return css_.PackedRange();
     case TContentLanguage::JavaScript: return js_.PackedRange();
     case TContentLanguage::Json: return json_.PackedRange();
+    case TContentLanguage::TypeScript: return ts_.PackedRange();
+    case TContentLanguage::Jsx: return jsx_.PackedRange();
+    case TContentLanguage::Tsx: return tsx_.PackedRange();
     case TContentLanguage::None: break;
   }
   return 0;
@@ -113,6 +133,9 @@ void TEmbeddedLanguages::UnpackRange(TContentLanguage language, std::uint64_t ow
     case TContentLanguage::Css: css_.UnpackRange(own); break;
     case TContentLanguage::JavaScript: js_.UnpackRange(own); break;
     case TContentLanguage::Json: json_.UnpackRange(own); break;
+    case TContentLanguage::TypeScript: ts_.UnpackRange(own); break;
+    case TContentLanguage::Jsx: jsx_.UnpackRange(own); break;
+    case TContentLanguage::Tsx: tsx_.UnpackRange(own); break;
     case TContentLanguage::None: break;
   }
 }
@@ -127,6 +150,9 @@ TCustomScanner& TEmbeddedLanguages::Scanner(TContentLanguage language) {
   switch (language) {
     case TContentLanguage::JavaScript: return js_;
     case TContentLanguage::Json: return json_;
+    case TContentLanguage::TypeScript: return ts_;
+    case TContentLanguage::Jsx: return jsx_;
+    case TContentLanguage::Tsx: return tsx_;
     default: return css_;
   }
 }
@@ -135,6 +161,9 @@ int TEmbeddedLanguages::KindBase(TContentLanguage language) {
   switch (language) {
     case TContentLanguage::JavaScript: return kJsKinds;
     case TContentLanguage::Json: return kJsonKinds;
+    case TContentLanguage::TypeScript: return kTsKinds;
+    case TContentLanguage::Jsx: return kJsxKinds;
+    case TContentLanguage::Tsx: return kTsxKinds;
     default: return kCssKinds;
   }
 }

@@ -60,7 +60,8 @@ void TXMLEmbeddingScanner::CopyFrom(const TPersistent* source) {
 }
 
 std::string TXMLEmbeddingScanner::KindName(int kind) const {
-  if (kind < 0 || kind >= static_cast<int>(KindCount)) return TCustomScanner::KindName(kind);
+  // An SVG's scripts are JavaScript or JSON: it has none of the dialects' kinds.
+  if (kind < 0 || kind >= kContentKinds + TEmbeddedLanguages::kTsKinds) return TCustomScanner::KindName(kind);
   if (kind >= kContentKinds) return contents_.KindName(kind - kContentKinds);
   return xml_.KindName(kind);
 }

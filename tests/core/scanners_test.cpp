@@ -65,6 +65,8 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
       {".bashrc", "shell"},     {"home/.profile", "shell"}, {".bash_profile", "shell"}, {"bashrc", "html"},
       {"a.sh.txt", "html"},
       {"theme.scss", "scss"},   {"_vars.SCSS", "scss"},    {"a.sass", "html"},    {"theme.less", "less"},
+      {"App.vue", "vue"},       {"src/Card.VUE", "vue"},   {"a.vue.txt", "html"},
+      {"Page.svelte", "svelte"}, {"+layout.svelte", "svelte"}, {"svelte", "html"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(std::string_view(LanguageForFile(c.fileName).Language), c.language) << c.fileName;
