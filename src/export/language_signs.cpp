@@ -212,10 +212,10 @@ const TScannerClass* LanguageOfSigns(const TLineSource& text, const TScannerList
 }
 
 std::string_view LanguageSignsNote() {
-  return "A name no language claims (but .txt), and standard input, go by the\n"
-         "text: a #! line running node, deno or bun (javascript) or sh, bash,\n"
-         "dash, ksh or zsh (shell), an Emacs mode line or a Vim modeline naming\n"
-         "one of the languages, or <?xml at the start; anything else is html.\n"
+  return "A name with no extension, and standard input, go by the text: a #! line\n"
+         "running node, deno or bun (javascript) or sh, bash, dash, ksh or zsh\n"
+         "(shell), an Emacs mode line or a Vim modeline naming one of the\n"
+         "languages, or <?xml at the start; anything else is html.\n"
          "JavaScript that holds a JSX element is jsx.\n";
 }
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The signs by which a text names its own language, for a file whose name
-// says nothing (no language claims it or its extension, and it is not ".txt")
-// and for standard input:
+// says nothing (no extension) and for standard input:
 //   - an Emacs mode line, "-*- mode: NAME -*-" or "-*- NAME -*-", on the first
 //     line, or on the second after a #! line;
 //   - a Vim modeline, "vim: set ft=NAME:" or "vim: ft=NAME" (also after "vi:"

@@ -90,11 +90,9 @@ std::string_view NameOf(std::string_view fileName) { return fileName == "-" ? st
 
 bool IsAuto(std::string_view choice) { return choice.empty() || choice == "auto"; }
 
-// No language claims the name or its extension, and it is not text (".txt"):
-// the text may tell. Debian's maintainer scripts ("apt.postinst") are shell by
-// their #! line.
+// No extension, and no whole name a language claims: the text may tell.
 bool NameSaysNothing(std::string_view fileName) {
-  return FileExtension(fileName) != "txt" && !Languages().LanguageForFile(NameOf(fileName));
+  return FileExtension(fileName).empty() && !Languages().LanguageForFile(NameOf(fileName));
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ const TScannerClass* FindLanguage(std::string_view name);
 // The language of a file by its name's extension; html for any other name and
 // for standard input ("-").
 const TScannerClass& LanguageForFile(std::string_view fileName);
-// The same, but a name that says nothing (no language claims it or its
-// extension, and it is not ".txt"; standard input) goes by the signs in its text
+// The same, but a name that says nothing (no extension, and no whole name a
+// language claims; standard input) goes by the signs in its text
 // (language_signs.h) before it is html; and JavaScript that holds a JSX element
 // is jsx.
 const TScannerClass& LanguageForFile(std::string_view fileName, const TLineSource& text);

@@ -137,7 +137,7 @@ struct TShellLanguage {
   using State = TShellState;
 
   static constexpr TLanguageInfo kInfo{
-      "TShellScanner", "shell", "Shell", "sh bash zsh ksh .bashrc .profile .bash_profile",
+      "TShellScanner", "shell", "Shell", "sh bash zsh ksh postinst preinst postrm prerm .bashrc .profile .bash_profile",
       "Shell Scripts (*.sh;*.bash;*.zsh;*.ksh)|*.sh;*.bash;*.zsh;*.ksh"};
 
   static constexpr TKindInfo<Kind> kKinds[] = {

@@ -114,8 +114,8 @@ TEST(LanguageSigns, TheTextNamesItsLanguage) {
   }
 }
 
-// Only a name that says nothing goes by the text: one that no language claims
-// by its extension or whole, but ".txt", and standard input; -l always wins.
+// Only a name that says nothing goes by the text: one with no extension that
+// no language claims as a whole name, and standard input; -l always wins.
 TEST(LanguageSigns, OnlyANameThatSaysNothingGoesByTheText) {
   const TTextLines xml("<?xml version=\"1.0\"?>\n<a/>\n", TEncodingChoice::Auto, {});
   const TTextLines plain("<p>text</p>\n", TEncodingChoice::Auto, {});
@@ -130,7 +130,6 @@ TEST(LanguageSigns, OnlyANameThatSaysNothingGoesByTheText) {
       {"/usr/bin/feed", "", true, "xml"},   {"dir.d/.hidden", "auto", true, "xml"},
       {"home/.profile", "auto", false, "shell"},
       {"notes.txt", "auto", false, "html"}, {"style.css", "auto", false, "css"},
-      {"apt.postinst", "auto", true, "xml"}, {"page.html", "auto", false, "html"},
       {".eslintrc", "auto", false, "json"}, {"-", "html", false, "html"},
       {"feed", "json", false, "json"},
   };

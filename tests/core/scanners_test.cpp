@@ -63,6 +63,7 @@ TEST(Scanners, TheCatalogueFindsLanguagesByNameAndFileName) {
       {"yaml", "html"},         {"pnpm-lock.yaml", "yaml"},
       {"run.sh", "shell"},      {"b.BASH", "shell"},       {"z.zsh", "shell"},    {"k.ksh", "shell"},
       {".bashrc", "shell"},     {"home/.profile", "shell"}, {".bash_profile", "shell"}, {"bashrc", "html"},
+      {"apt.postinst", "shell"}, {"x.PRERM", "shell"},
       {"a.sh.txt", "html"},
       {"theme.scss", "scss"},   {"_vars.SCSS", "scss"},    {"a.sass", "html"},    {"theme.less", "less"},
       {"App.vue", "vue"},       {"src/Card.VUE", "vue"},   {"a.vue.txt", "html"},
